@@ -129,6 +129,18 @@ extern "C" int S_KIV_authorizer_function(void* p, int action, const char* arg1, 
         ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && arg1 &&
          S_is_one_of(arg1, {"st_geometry_columns", "gpkg_geometry_columns", "gpkg_extensions"})))
         S_note_schema_change(info);
+    // What the connection keeps of its catalogs (the SRID cache, the catalog kind of main) is
+    // looked at again after a statement that may change them is prepared: a write into a spatial
+    // reference or catalog table, a schema statement, a transaction's or a savepoint's end
+    // (which may take a change back), a file attached or detached. Other connections' commits
+    // and copies into a file change SQLite's version of the file instead.
+    if ((writes && action != SQLITE_INSERT && action != SQLITE_UPDATE && action != SQLITE_DELETE) ||
+        action == SQLITE_TRANSACTION || action == SQLITE_SAVEPOINT || action == SQLITE_ATTACH ||
+        action == SQLITE_DETACH ||
+        ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && arg1 &&
+         S_is_one_of(arg1, {"st_spatial_reference_systems", "gpkg_spatial_ref_sys", "gpkg_contents",
+                            "gpkg_geometry_columns", "st_geometry_columns"})))
+        ++info->catalog_epoch;
     // The read-only rule looks at the database of this very action, so a write to another
     // database never lets a later write to main through, nor blocks a later read of main.
     if (writes && info->main_is_read_only &&

@@ -569,6 +569,9 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
             S_as_hook(info, state, [&] {
                 if (S_plan_alter_guard(db, state, stmt)) S_send_back(db, state, stmt);
             });
+        // The catalog kind of main follows the file before a statement of its own runs.
+        ++info->statement_serial;
+        if (state->running.size() == 1 && !S_preparing(db)) S_follow_main_catalog(db, info);
         S_statement_starts(db, info, state, stmt);
         // While a statement that writes runs, the starts of the statements it runs inside (an
         // R-tree's own, for one) are not followed, which SQLite would otherwise format for the

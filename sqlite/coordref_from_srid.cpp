@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <string>
 #include "shape/model/sg_coordref.h"
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_status_map.h"
@@ -18,6 +19,13 @@
 namespace {
 
 constexpr int kDescriptionBytes = 3072;
+
+// The SRID and catalog form of the thread's last lookup that found no row.
+thread_local struct {
+    bool noted = false;
+    int srid = 0;
+    int geopackage = 0;
+} t_missing;
 
 // "<quoted database>.<table>" or "<table>" for an empty database name, with the columns. The
 // temp schema, too, gets the bare name: a temp table's geometries take their systems from a
@@ -94,19 +102,72 @@ int S_fill_native(sqlite3_stmt* stmt, int srid, SgCoordRef* cr, int* status)
     return SQLITE_OK;
 }
 
-int S_cache_append(GlobalFuncInfo* info, const WChar* database, int geopackage, SgCoordRef* cr)
+// SQLite's version of the content of DATABASE ("" and "temp": main's, whose catalog such a
+// lookup reads unless temp has one of its own, which only this connection can change).
+uint32_t S_file_version(sqlite3* db, const char* file)
+{
+    unsigned version = 0;
+    if (!db || sqlite3_file_control(db, file, SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return 0;
+    return version;
+}
+
+// The database name in UTF-8 for SQLite's file controls (C heap), or null.
+char* S_file_name(const WChar* database)
+{
+    if (!database || !database[0] || !S_ascii_casecmpW(database, u"temp")) return strdup("main");
+    std::string name;
+    for (const WChar* p = database; *p; ++p) {
+        const char32_t c = *p;
+        if (c < 0x80) name += static_cast<char>(c);
+        else if (c < 0x800) name += {static_cast<char>(0xc0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3f))};
+        else name += {static_cast<char>(0xe0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3f)),
+                      static_cast<char>(0x80 | (c & 0x3f))};
+    }
+    return strdup(name.c_str());
+}
+
+// The lookup's row as one text: what the coordinate reference was made from.
+std::string S_row_text(sqlite3_stmt* stmt)
+{
+    std::string row;
+    for (int i = 0, n = sqlite3_column_count(stmt); i < n; ++i) {
+        const unsigned char* v = sqlite3_column_text(stmt, i);
+        row += sqlite3_column_type(stmt, i) == SQLITE_NULL ? "\x01" : reinterpret_cast<const char*>(v ? v : (const unsigned char*)"");
+        row += '\x02';
+    }
+    return row;
+}
+
+int S_cache_append(GlobalFuncInfo* info, const WChar* database, int geopackage, SgCoordRef* cr, const std::string& row)
 {
     WChar* name = JXS_wstrdup(database ? database : u"");
-    if (!name) return SQLITE_NOMEM;
+    char* text = strdup(row.c_str());
+    char* file = S_file_name(database);
     const int64_t bytes = static_cast<int64_t>(info->srid_cache_count + 1) * sizeof(SridCacheEntry);
-    void* grown = sqlite3_realloc64(info->srid_cache, static_cast<sqlite3_uint64>(bytes));
+    void* grown = name && text && file ? sqlite3_realloc64(info->srid_cache, static_cast<sqlite3_uint64>(bytes)) : nullptr;
     if (!grown) {
         free(name);
+        free(text);
+        free(file);
         return SQLITE_NOMEM;
     }
     info->srid_cache = static_cast<SridCacheEntry*>(grown);
-    info->srid_cache[info->srid_cache_count++] = {cr, name, geopackage};
+    info->srid_cache[info->srid_cache_count++] = {
+        cr, name, geopackage, 0, text, file, S_file_version(info->connection, file), info->catalog_epoch,
+        info->statement_serial, 0};
     return SQLITE_OK;
+}
+
+// Whether the entry was found current under the connection's catalog epoch and the present
+// version of its database's content, as far as SQLite can tell it now.
+bool S_current(const GlobalFuncInfo* info, const SridCacheEntry& e)
+{
+    if (e.validating) return true;
+    if (e.epoch != info->catalog_epoch || e.file_version != S_file_version(info->connection, e.file)) return false;
+    // Without a transaction on the database SQLite has not looked at the file since its last
+    // one: the entry holds for the statement it was found current in.
+    return e.statement == info->statement_serial ||
+           (info->connection && sqlite3_txn_state(info->connection, e.file) != SQLITE_TXN_NONE);
 }
 
 bool S_same_name(const WChar* a, const WChar* b)
@@ -116,6 +177,15 @@ bool S_same_name(const WChar* a, const WChar* b)
 }
 
 }  // namespace
+
+extern "C" int S_take_missing_srid(int* srid, int* geopackage)
+{
+    if (!t_missing.noted) return 0;
+    *srid = t_missing.srid;
+    *geopackage = t_missing.geopackage;
+    t_missing.noted = false;
+    return 1;
+}
 
 extern "C" int S_set_unknown_coordref(SgCoordRef* cr)
 {
@@ -147,20 +217,26 @@ extern "C" int S_set_unknown_coordref(SgCoordRef* cr)
 
 namespace {
 
-SgCoordRef* S_cached_of(const GlobalFuncInfo* info, const WChar* database, int srid, int geopackage)
+// The entry of SRID in DATABASE read from the catalog form GEOPACKAGE, current or not, or null.
+SridCacheEntry* S_entry_of(const GlobalFuncInfo* info, const WChar* database, int srid, int geopackage)
 {
     if (!database) database = u"";
     for (int32_t i = 0; i < info->srid_cache_count; ++i) {
-        const SridCacheEntry& e = info->srid_cache[i];
-        if (e.coordref->srid != srid || e.geopackage != geopackage) continue;
+        SridCacheEntry& e = info->srid_cache[i];
+        if (e.retired || e.coordref->srid != srid || e.geopackage != geopackage) continue;
         // Entries are mostly made from the context's own (lower-case) name, so the plain
         // comparison settles nearly every lookup; SQLite's own case folding of database names
         // (ASCII letters only) decides the rest.
-        if (S_same_name(e.database_name, database) || !S_ascii_casecmpW(e.database_name, database)) return e.coordref;
+        if (S_same_name(e.database_name, database) || !S_ascii_casecmpW(e.database_name, database)) return &e;
     }
     return nullptr;
 }
 
+SgCoordRef* S_cached_of(const GlobalFuncInfo* info, const WChar* database, int srid, int geopackage)
+{
+    const SridCacheEntry* e = S_entry_of(info, database, srid, geopackage);
+    return e && S_current(info, *e) ? e->coordref : nullptr;
+}
 }  // namespace
 
 extern "C" SgCoordRef* S_coordref_cached(const GlobalFuncInfo* info, const WChar* database, int srid)
@@ -191,10 +267,19 @@ extern "C" int S_coordref_from_srid_of(sqlite3* db, GlobalFuncInfo* info, const 
     *status = 0;
     if (!database) database = u"";
     geopackage = geopackage ? 1 : 0;
-    if (SgCoordRef* cached = S_cached_of(info, database, srid, geopackage)) {
-        *coordref = cached;
+    // An entry not found current since the connection or another one may have changed the
+    // catalog is kept when its row reads as it did, and retired when the row changed or went.
+    // (By index: lookups nested in the query below may grow the cache and move it.)
+    const SridCacheEntry* found = S_entry_of(info, database, srid, geopackage);
+    if (found && S_current(info, *found)) {
+        *coordref = found->coordref;
         return SQLITE_OK;
     }
+    const int32_t known = found ? static_cast<int32_t>(found - info->srid_cache) : -1;
+    std::string known_row = found ? found->row : "";
+    // A lookup of the same entry nested in the query (a catalog that is a view calling our
+    // functions) takes the entry as it stands.
+    if (known >= 0) info->srid_cache[known].validating = 1;
     SQLstring sql{};
     int rc = geopackage
                  ? S_build_query(database, "SELECT definition,organization_coordsys_id,organization",
@@ -203,20 +288,41 @@ extern "C" int S_coordref_from_srid_of(sqlite3* db, GlobalFuncInfo* info, const 
                                  "SELECT falsex,falsey,xyunits,falsez,zunits,falsem,munits,object_flags,srtext",
                                  "st_spatial_reference_systems", " WHERE srid = ?", &sql);
     SgCoordRef* cr = nullptr;
-    if (rc == SQLITE_OK && SgCoordRefCreate(&cr)) rc = SQLITE_NOMEM;
     sqlite3_stmt* stmt = nullptr;
+    std::string row;
+    bool same = false;
     if (rc == SQLITE_OK) {
         rc = S_query_row(db, sql, srid, &stmt);
-        if (rc == SQLITE_DONE) {
+        if (rc == SQLITE_ROW) {
+            row = S_row_text(stmt);
+            same = known >= 0 && row == known_row;
+            if (same) {
+                rc = SQLITE_OK;
+            } else if (SgCoordRefCreate(&cr)) {
+                rc = SQLITE_NOMEM;
+            } else {
+                rc = geopackage ? S_fill_geopackage(stmt, srid, cr, status) : S_fill_native(stmt, srid, cr, status);
+            }
+        } else if (rc == SQLITE_DONE) {
             *status = DB_SRID_NOT_FOUND;
             rc = SQLITE_OK;
-        } else if (rc == SQLITE_ROW) {
-            rc = geopackage ? S_fill_geopackage(stmt, srid, cr, status) : S_fill_native(stmt, srid, cr, status);
+            t_missing = {true, srid, geopackage};
         }
     }
     sqlite3_finalize(stmt);
     sqlite3_free(sql.buffer);
-    if (rc == SQLITE_OK && *status == 0) rc = S_cache_append(info, database, geopackage, cr);
+    if (known >= 0) info->srid_cache[known].validating = 0;
+    if (rc == SQLITE_OK && same) {
+        SridCacheEntry& e = info->srid_cache[known];
+        e.file_version = S_file_version(info->connection, e.file);
+        e.epoch = info->catalog_epoch;
+        e.statement = info->statement_serial;
+        *coordref = e.coordref;
+        return SQLITE_OK;
+    }
+    // The row read differs from the entry's, or is gone: the entry is never answered again.
+    if (rc == SQLITE_OK && known >= 0) info->srid_cache[known].retired = 1;
+    if (rc == SQLITE_OK && *status == 0) rc = S_cache_append(info, database, geopackage, cr, row);
     if (rc != SQLITE_OK || *status != 0) {
         SgCoordRefFree(cr);
         return rc;
@@ -232,7 +338,7 @@ extern "C" int S_native_coordref_on_geopackage(sqlite3* db, GlobalFuncInfo* info
     // A native catalog found before answers from the cache, whatever its database.
     for (int32_t i = 0; i < info->srid_cache_count; ++i) {
         const SridCacheEntry& e = info->srid_cache[i];
-        if (!e.geopackage && e.coordref->srid == srid) {
+        if (!e.geopackage && !e.retired && e.coordref->srid == srid && S_current(info, e)) {
             *coordref = e.coordref;
             return SQLITE_OK;
         }

@@ -30,6 +30,10 @@ int S_native_coordref_on_geopackage(sqlite3* db, GlobalFuncInfo* info, const WCh
 // The cached coordinate reference of SRID in DATABASE, read from the connection's catalog form,
 // or null; runs no SQL.
 SgCoordRef* S_coordref_cached(const GlobalFuncInfo* info, const WChar* database, int srid);
+// The SRID the calling thread's last lookup found no row of (a lookup that answers -255 notes
+// it), and whether that catalog was a GeoPackage one; false when none is noted. Taking it clears
+// it: a report of -255 names the SRID with it.
+int S_take_missing_srid(int* srid, int* geopackage);
 // 0, a setter's status, or -2018.
 int S_set_unknown_coordref(SgCoordRef* coordref);
 

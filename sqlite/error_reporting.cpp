@@ -1,5 +1,6 @@
 // Formatting of the failure reports of SQL functions.
 #include "sqlite/error_reporting.h"
+#include "sqlite/coordref_from_srid.h"
 
 #include <stdarg.h>
 #include <string.h>
@@ -64,6 +65,17 @@ void S_report_kiv(sqlite3_context* context, const char* function, int number, co
     char text[DB_MESSAGE_BYTES];
     strcpy(text, "Unknown error number");
     db_jx_error_get_string(number, text);
+    // An SRID without a row is named after the text; a GeoPackage's is also told where EPSG's come from.
+    int srid = 0, geopackage = 0;
+    char named[160];
+    if (number == DB_SRID_NOT_FOUND && !(detail && *detail) && S_take_missing_srid(&srid, &geopackage)) {
+        snprintf(named, sizeof named,
+                 geopackage ? "srid %d (not in gpkg_spatial_ref_sys; a GeoPackage made with CreateGpkgTables(NULL, "
+                              "'epsg') holds every EPSG system)"
+                            : "srid %d",
+                 srid);
+        detail = named;
+    }
     S_result_error(context, detail && *detail ? sqlite3_mprintf("%s failed with KIV error %d:'%s: %s':[%d]%s",
                                                                 function, number, text, detail, site, hint)
                                               : sqlite3_mprintf("%s failed with KIV error %d:'%s':[%d]%s", function,

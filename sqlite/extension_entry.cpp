@@ -57,6 +57,8 @@ int S_prepare_context(sqlite3* db, char** error_message, GlobalFuncInfo* info)
         if (error_message) *error_message = sqlite3_mprintf("%s", sqlite3_errmsg(db));
         return rc;
     }
+    info->connection = db;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &info->main_file_version);
     info->is_little_endian = std::endian::native == std::endian::little ? 1 : 0;
     if (info->is_geopackage &&
         (rc = S_find_geometry_type_column(db, info->geometry_type_column, sizeof info->geometry_type_column)) !=

@@ -35,7 +35,10 @@ static void S_free_srid_cache(GlobalFuncInfo* info)
         SridCacheEntry& entry = info->srid_cache[i];
         if (entry.coordref) SgCoordRefFree(entry.coordref);
         free(entry.database_name);
+        free(entry.row);
+        free(entry.file);
         entry.database_name = nullptr;
+        entry.row = entry.file = nullptr;
     }
     sqlite3_free(info->srid_cache);
     info->srid_cache = nullptr;
@@ -93,6 +96,11 @@ extern "C" void S_restore_execution_info(GlobalFuncInfo* live, const GlobalFuncI
     live->holders = kept.holders;
     live->row_work = kept.row_work;
     live->column_checks = kept.column_checks;
+    live->connection = kept.connection;
+    live->catalog_epoch = kept.catalog_epoch;
+    live->statement_serial = kept.statement_serial;
+    live->main_file_version = kept.main_file_version;
+    live->main_epoch = kept.main_epoch;
 }
 
 extern "C" int S_is_rtree_subtable(const char* table, const GlobalFuncInfo* info)

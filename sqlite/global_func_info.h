@@ -15,11 +15,20 @@ struct SgCoordRef;
 #define GFI_GDAL_OGRCLEANUPALL 4  // index of OGRCleanupAll among the bound GDAL entry points
 #define GFI_GDAL_OSRRELEASE 81    // index of OSRRelease
 
-// One SRID cache entry: the coordinate reference and the database it was read from.
+// One SRID cache entry: the coordinate reference and the database it was read from, with what
+// it was last found current under. An entry whose row changed is retired, not freed: a caller
+// may still hold its coordinate reference; it is freed with the context.
 struct SridCacheEntry {
     SgCoordRef* coordref;
     WChar* database_name;  // C heap
     int32_t geopackage;    // read from a GeoPackage catalog (else a native one)
+    int32_t retired;       // its row changed or went: never answered again
+    char* row;             // the catalog row it was made from, as text (C heap)
+    char* file;            // the database's name in UTF-8, as SQLite's file controls take it (C heap)
+    uint32_t file_version;  // the version SQLite kept of the database's content when last found current
+    uint64_t epoch;         // the connection's catalog epoch then
+    uint64_t statement;     // the connection's statement serial then
+    int32_t validating;     // its row is being read again: nested lookups take it as it stands
 };
 
 struct GlobalFuncInfo {
@@ -68,6 +77,17 @@ struct GlobalFuncInfo {
     // The registrations the checks of geometry columns looked up (column_checks.h); created on
     // first use, freed with the context.
     struct ColumnCheckCache* column_checks;
+    // The connection itself, and what it keeps of its databases follows them: the catalog epoch
+    // counts this connection's statements that may change a spatial reference row or a catalog
+    // (a write into a spatial reference table, a schema statement, a transaction's end or a
+    // savepoint's); SQLite's version of each file's content counts the commits of every
+    // connection and the copies into the file. The catalog kind of main and its type column were
+    // found under MAIN_FILE_VERSION and MAIN_EPOCH.
+    sqlite3* connection;
+    uint64_t catalog_epoch;
+    uint64_t statement_serial;  // counts the top-level statements the statement hook saw start
+    uint32_t main_file_version;
+    uint64_t main_epoch;
 };
 
 #ifdef __cplusplus
@@ -87,6 +107,11 @@ void S_free_GlobalFuncInfo(void* info);
 void S_restore_execution_context(sqlite3_context* context, const GlobalFuncInfo* snapshot);
 // The same for a live context at hand (virtual-table methods have no function context).
 void S_restore_execution_info(GlobalFuncInfo* live, const GlobalFuncInfo* snapshot);
+
+// Brings the catalog kind of main (GeoPackage or native) and the GeoPackage type column up to
+// date with main's content when it changed since they were found (a restore, another connection's
+// change, a catalog made or dropped): reads only SQLite's copy of the schema, never the file.
+void S_follow_main_catalog(sqlite3* db, GlobalFuncInfo* info);
 
 // 1 when the table name begins (any case) with the R-tree table prefix of the catalog kind.
 int S_is_rtree_subtable(const char* table, const GlobalFuncInfo* info);

@@ -79,7 +79,7 @@ struct Run {
     SgIntEnvelope box{SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, 0, 0};
     SgSimpleIntPoint first{}, last{};
     int64_t first_z = 0, last_z = 0, first_m = -1;
-    bool apart = false;  // two points of the run differ in x, y, z or measure
+    bool apart = false;  // two points of the run differ in x and y
 };
 
 // z and measure of the point at p into system units as the decoder converts them: a z that is
@@ -138,7 +138,6 @@ bool S_points(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t n, Run& ru
                 int64_t z = 0, m = -1;
                 if (!S_zm(p, c.order, d, cr, &z, &m)) return false;
                 if (done + j == 0) run.first_z = z, run.first_m = m;
-                differ |= (z ^ run.first_z) | (m ^ run.first_m);
                 run.last_z = z;
             }
         }
@@ -159,9 +158,9 @@ void S_widen(SgIntEnvelope& box, const SgIntEnvelope& by)
     box.maxy = by.maxy > box.maxy ? by.maxy : box.maxy;
 }
 
-// A line of n points (n read): two or more, two of them apart in x, y, z or measure, so that
-// normalisation keeps two vertices (it drops only a point that repeats the one before it in all
-// four); the decoder then reads it, as a simple line or a line.
+// A line of n points (n read): two or more, two of them apart in x and y, as the readers take a
+// line (a line on one place, however its z or measures step, has no length); the decoder then
+// reads it, as a simple line or a line.
 bool S_line(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t n, SgIntEnvelope& box)
 {
     Run run;

@@ -130,8 +130,14 @@ int S_open_layer(VogrTable* t, int argc, const char* const* argv, OGRGeomFieldDe
         if (n == 0) return f.fail(1, "\"%s\" does not have geometry, so a geometry type may not be specified.", layer);
         int supplied = 0;
         if (S_supplied_type(type, &supplied, f)) return 1;
-        if (derived > 0 && derived != supplied)
-            return f.fail(1, "The supplied geometry type does not match the derived geometry type for this layer.");
+        // The layer's type is named after the message: a layer of points, lines or polygons is
+        // given its multi kind.
+        if (derived % 1000 > 0 && derived != supplied)
+            return f.fail(1,
+                          "The supplied geometry type does not match the derived geometry type for this layer. "
+                          "(The layer's type is %s%s, which the module gives a layer of %s.)",
+                          vogr_definition::kTypeNames[derived % 1000], derived >= 1000 ? " Z" : "",
+                          derived % 1000 == 4 ? "points" : derived % 1000 == 5 ? "lines" : "polygons");
         if (derived >= 0) S_take_code(t, supplied, true);
     }
     return SQLITE_OK;

@@ -25,13 +25,18 @@ char* S_argument(const char* text)
 
 bool S_not_given(const char* text) { return !text || !*text || strcmp(text, "-") == 0; }
 
-// The catalog code of an OGR geometry type: 0, 4..6 or 1004..1006; -1 for no geometry column
-// and -2 for a collection.
+// The catalog code of an OGR geometry type: 0, 4..6, or 1000, 1004..1006 with z; -1 for no
+// geometry column and -2 for a collection. The 2.5D flag and the ISO thousands (1000 z, 2000 m,
+// 3000 z and m) both give z; a measured layer is read without its measures, which no table of
+// the module holds, rather than without its geometry.
 int S_code_of_ogr_type(uint32_t type)
 {
-    const bool z = (type & OGR_WKB_25D_BIT) != 0;
-    switch (type & ~OGR_WKB_25D_BIT) {
-    case 0: return type == 0 ? 0 : -1;
+    const uint32_t flat = type & ~OGR_WKB_25D_BIT;
+    const uint32_t dims = flat / 1000;
+    if (dims > 3) return -1;
+    const bool z = (type & OGR_WKB_25D_BIT) != 0 || dims == 1 || dims == 3;
+    switch (flat % 1000) {
+    case 0: return z ? 1000 : 0;
     case 1:
     case 4: return z ? 1004 : 4;
     case 2:
@@ -159,6 +164,10 @@ const char* S_field_type_word(int type, int width, bool gpkg, char* buffer, size
 int S_declare(VogrTable* t, const char* table_as_written, Failure& f)
 {
     const bool gpkg = t->info->is_geopackage;
+    // SQLite has no table of no columns.
+    if (t->field_count == 0 && t->srid == VOGR_NO_SRID)
+        return f.fail(SQLITE_ERROR, "\"%s\" has no field and no geometry of a type the %s module reads.", t->layer_name,
+                      kModule);
     sqlite3_str* out = sqlite3_str_new(t->db);
     sqlite3_str_appendf(out, "CREATE TABLE \"%w\" (", table_as_written);
     char word[32];

@@ -10,6 +10,7 @@
 #include "sqlite/date_conversions.h"
 #include "sqlite/db_messages.h"
 #include "sqlite/geometry_args.h"
+#include "sqlite/geometry_columns.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/geopackage_blob.h"
 #include "sqlite/native_blob.h"
@@ -68,6 +69,9 @@ int S_geometry_value(VogrTable* t, OGRFeatureH feature, sqlite3_context* context
     }
     uint32_t type = static_cast<uint32_t>(wkb_type);
     if (type & OGR_WKB_25D_BIT) type = (type & ~OGR_WKB_25D_BIT) + 1000;
+    // Measures are not kept (no table of the module holds them): an M value reads as its 2D
+    // kind, a ZM one as its Z kind, with the shape's own z as the column has it.
+    if (type / 1000 == 2 || type / 1000 == 3) type -= 2000;
     if (t->type_filter) {
         const int base = static_cast<int>(type % 1000), dims = static_cast<int>(type / 1000);
         const int single = (t->type_filter + 1) / 2 > 3 ? (t->type_filter + 1) / 2 - 3 : (t->type_filter + 1) / 2;
@@ -75,11 +79,21 @@ int S_geometry_value(VogrTable* t, OGRFeatureH feature, sqlite3_context* context
         const bool ok = dims <= 1 && (base == single || (multi_filter && base == single + 3));
         if (!ok) return S_unreadable_geometry(t, feature, context, 0, "not of the table's geometry type");
     }
-    const int flags = S_EflagsFromShapeSqlType(t->shape_type) & GEO_EFLAG_Z;
+    // (A layer of no particular type with z, "3D Unknown", has z whatever the type's own flags.)
+    const int flags = (S_EflagsFromShapeSqlType(t->shape_type) & GEO_EFLAG_Z) | (t->layer_code >= 1000 ? GEO_EFLAG_Z : 0);
+    if (shape->entity != 0 && (shape->mvalues || (!flags && shape->zvalues))) {
+        if (SgStatus st = static_cast<SgStatus>(S_shape_to_column_dimensions(shape, flags))) {
+            const int number = JXS_map_shape_error_to_kiv(st);
+            if (number == -999) return sqlite3_result_error_nomem(context), SQLITE_NOMEM;
+            return S_unreadable_geometry(t, feature, context, number, nullptr);
+        }
+    }
     // A column of no particular type keeps each geometry's own: the type read for an empty one,
     // else the one its shape has (a polygon that cleaning split is a multipolygon).
     const bool any_type = t->layer_code % 1000 == 0;
     const bool empty = shape->entity == 0;
+    // A multi value of one part read in a column of no particular type stays a multi one.
+    if (any_type && !empty && type % 1000 >= 4 && type % 1000 <= 6) shape->entity |= SG_ENTITY_MULTIPART;
     int64_t length = 0;
     auto grow = [](void* p, int n) -> void* { return realloc(p, static_cast<size_t>(n)); };
     int rc;

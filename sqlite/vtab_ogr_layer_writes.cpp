@@ -7,6 +7,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <limits>
 #include <time.h>
 #include <string>
 #include "shape/model/sg_accessors.h"
@@ -148,6 +149,10 @@ bool S_attach_geometry(VogrTable* t, OGRFeatureH feature, sqlite3_value* value)
     // single layer; z as the layer has it (added at 0 or dropped), no measures.
     bool z = false;
     const int layer_base = S_layer_type(t, &z);
+    const int value_base = static_cast<int>((static_cast<uint32_t>(wkb_type) & ~OGR_WKB_25D_BIT) % 1000);
+    // In a layer of no particular type an empty value keeps its own z.
+    if (layer_base == 0 && !z && f->feature_shape.entity == 0)
+        z = (static_cast<uint32_t>(wkb_type) & OGR_WKB_25D_BIT) != 0 || (static_cast<uint32_t>(wkb_type) % 10000) / 1000 % 2 == 1;
     SgShape* shape = &f->feature_shape;
     SgStatus s = SgsShapeMakeNonParametric(shape);
     if (!s) s = S_shape_to_column_dimensions(shape, z ? GEO_EFLAG_Z : 0);
@@ -164,11 +169,35 @@ bool S_attach_geometry(VogrTable* t, OGRFeatureH feature, sqlite3_value* value)
         shape->entity &= ~SG_ENTITY_MULTIPART;
     } else if (!s && shape->entity != 0 && layer_base >= 4) {
         shape->entity |= SG_ENTITY_MULTIPART;
+    } else if (!s && shape->entity != 0 && layer_base == 0 && value_base >= 4 && value_base <= 6) {
+        // A layer of no particular type takes the value's own kind: a multi value of one part
+        // stays a multi one.
+        shape->entity |= SG_ENTITY_MULTIPART;
     }
     int32_t size = 0, written = 0;
-    if (!s) s = SgShapeGetWkbSize(shape, &size);
-    if (!s && !S_vogr_reserve_wkb(t, size)) s = SG_OUT_OF_MEMORY;
-    if (!s) s = SgShapeToWkb(shape, size, &written, t->wkb);
+    if (!s && shape->entity == 0) {
+        // An empty value has no well-known binary of the shape library's: it is written as the
+        // empty geometry of its kind (the layer's, or its own in a layer of no particular type).
+        const int base = layer_base != 0 ? layer_base : value_base >= 1 && value_base <= 6 ? value_base : 7;
+        size = base == 1 ? 5 + 8 * (z ? 3 : 2) : 9;
+        if (!S_vogr_reserve_wkb(t, size)) s = SG_OUT_OF_MEMORY;
+        if (!s) {
+            unsigned char* w = t->wkb;
+            const uint32_t type = static_cast<uint32_t>(base) + (z ? 1000u : 0u);
+            w[0] = 1;  // little-endian
+            for (int i = 0; i < 4; ++i) w[1 + i] = static_cast<unsigned char>(type >> (8 * i));
+            if (base == 1) {
+                const double nan = std::numeric_limits<double>::quiet_NaN();
+                for (int k = 0; k < (z ? 3 : 2); ++k) memcpy(w + 5 + 8 * k, &nan, 8);
+            } else {
+                memset(w + 5, 0, 4);
+            }
+            written = size;
+        }
+    }
+    if (!s && shape->entity != 0) s = SgShapeGetWkbSize(shape, &size);
+    if (!s && shape->entity != 0 && !S_vogr_reserve_wkb(t, size)) s = SG_OUT_OF_MEMORY;
+    if (!s && shape->entity != 0) s = SgShapeToWkb(shape, size, &written, t->wkb);
     if (s) {
         const int number = JXS_map_shape_error_to_kiv(s);
         if (db_jx_error_get_string(number, message)) snprintf(message, sizeof message, "unknown error");

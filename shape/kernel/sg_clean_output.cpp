@@ -125,9 +125,19 @@ Vec<int64_t> write_order(const Vec<Ring>& rings)
     for (size_t h = 0; h < n; ++h)
         if (rings[h].area < 0 && rings[h].container > static_cast<int32_t>(h))
             holes[next[static_cast<size_t>(rings[h].container)]++] = static_cast<int64_t>(h);
+    /* How many shells cover the ground just outside each ring, from its containers (larger,
+     * so later): a shell inside a shell, with no hole between them, covers nothing more and
+     * is not written, nor are its holes, so that shells that nest read as their union. */
+    std::vector<int32_t> depth(n, 0);
+    for (size_t i = n; i-- > 0;) {
+        const int32_t c = rings[i].container;
+        if (c <= static_cast<int32_t>(i)) continue;
+        const Ring& around = rings[static_cast<size_t>(c)];
+        depth[i] = std::max(0, depth[static_cast<size_t>(c)] + (around.area > 0 ? 1 : around.area < 0 ? -1 : 0));
+    }
     Vec<int64_t> order;
     for (size_t i = n; i-- > 0;) {
-        if (!(rings[i].area > 0)) continue;
+        if (!(rings[i].area > 0) || depth[i] > 0) continue;
         if (!order.empty()) order.push_back(-1);
         order.push_back(static_cast<int64_t>(i));
         order.insert(order.end(), holes.begin() + static_cast<std::ptrdiff_t>(first_hole[i]),

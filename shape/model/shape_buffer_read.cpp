@@ -283,8 +283,11 @@ SgStatus line_road(const In& in, const Type& t, const Options& o, SgShape* s)
         after_failed_read(s, t, o, 0);
         return st;
     }
+    // Only a line found not simple is read again as a plain line: a test that could not be made
+    // (memory refused, a stop asked) is that failure, not an answer.
     s->entity = SG_ENTITY_SIMPLE_LINE;
-    if (SgsShapeVerify(s) == SG_SUCCESS) return SG_SUCCESS;
+    const SgStatus simple = SgsShapeVerify(s);
+    if (simple == SG_SUCCESS || simple == SG_OUT_OF_MEMORY || simple == SG_INTERRUPTED) return simple;
     SgsShapeMakeEmpty(s);
     if (SgStatus st = read_parts(in, t, false, s, unused)) {
         after_failed_read(s, t, o, 0);

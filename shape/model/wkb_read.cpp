@@ -139,6 +139,13 @@ SgStatus read_multipoint(In& in, const Kind& k, SgShape* s)
     return SG_SUCCESS;
 }
 
+bool on_one_place(const SgSimpleIntPoint* p, int32_t n)
+{
+    for (int32_t i = 1; i < n; ++i)
+        if (p[i].x != p[0].x || p[i].y != p[0].y) return false;
+    return true;
+}
+
 SgStatus read_lines(In& in, const Kind& k, bool multi, bool trusted, SgShape* s)
 {
     int32_t elements = 1;
@@ -158,11 +165,17 @@ SgStatus read_lines(In& in, const Kind& k, bool multi, bool trusted, SgShape* s)
         if (total > INT32_MAX) return SG_TOO_MANY_POINTS;
         if (SgStatus st = SgsShapeAllocate(s, static_cast<int32_t>(total), k.z, k.m)) return st;
         if (SgStatus st = read_points(in, k, trusted, s, s->numpts, n)) return st;
+        // A line part whose points lie on one place of the grid has no length, however its z
+        // or measures step: as its two-dimensional form, it is refused.
+        if (on_one_place(&s->points[s->numpts], n)) return SG_TOO_FEW_POINTS;
         s->numpts += n;
     }
     if (!trusted) {
+        // Only a line found not simple is taken as a plain line: a test that could not be made
+        // (memory refused, a stop asked) is that failure, not an answer.
         s->entity = SG_ENTITY_SIMPLE_LINE;
-        if (SgsShapeVerify(s) == SG_SUCCESS) return SG_SUCCESS;
+        const SgStatus simple = SgsShapeVerify(s);
+        if (simple == SG_SUCCESS || simple == SG_OUT_OF_MEMORY || simple == SG_INTERRUPTED) return simple;
     }
     s->entity = SG_ENTITY_LINE;
     return SgsShapeVerify(s);
@@ -170,7 +183,9 @@ SgStatus read_lines(In& in, const Kind& k, bool multi, bool trusted, SgShape* s)
 
 // Walks the polygons once without reading coordinates: their point total with one separator
 // between polygons. Leaves in just past the geometry.
-SgStatus count_polygons(In& in, const Kind& k, int32_t polygons, bool multi, int64_t& total)
+// checked: a hole may have three points (a closed one covers nothing and is left out), a
+// shell needs four.
+SgStatus count_polygons(In& in, const Kind& k, int32_t polygons, bool multi, int64_t& total, bool checked = false)
 {
     total = 0;
     for (int32_t p = 0; p < polygons; ++p) {
@@ -184,7 +199,7 @@ SgStatus count_polygons(In& in, const Kind& k, int32_t polygons, bool multi, int
         for (int32_t r = 0; r < rings; ++r) {
             int32_t n = 0;
             if (SgStatus st = read_count(in, point_bytes(k), n)) return st;
-            if (n < 4) return SG_TOO_FEW_POINTS;
+            if (n < (checked && r > 0 ? 3 : 4)) return SG_TOO_FEW_POINTS;
             in.pos += static_cast<size_t>(n) * point_bytes(k);
             total += n;
         }
@@ -199,6 +214,32 @@ void reverse_ring(SgShape* s, int32_t first, int32_t n)
         if (s->zvalues) std::swap(s->zvalues[first + i], s->zvalues[first + j]);
         if (s->mvalues) std::swap(s->mvalues[first + i], s->mvalues[first + j]);
     }
+}
+
+// Whether the ring's points lie on fewer than three places of the grid.
+bool fewer_than_three_places(const SgSimpleIntPoint* p, int32_t n)
+{
+    int32_t second = -1;
+    for (int32_t i = 1; i < n; ++i) {
+        const bool as_first = p[i].x == p[0].x && p[i].y == p[0].y;
+        if (as_first) continue;
+        if (second < 0) {
+            second = i;
+        } else if (p[i].x != p[second].x || p[i].y != p[second].y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A ring that closes in x and y but not in z closes on its first z, whatever way it is turned
+// afterwards: the text of such a ring and its WKB read alike.
+void close_on_first_z(SgShape* s, int32_t first, int32_t n)
+{
+    if (!s->zvalues || n < 2) return;
+    const SgSimpleIntPoint& a = s->points[first];
+    const SgSimpleIntPoint& b = s->points[first + n - 1];
+    if (a.x == b.x && a.y == b.y) s->zvalues[first + n - 1] = s->zvalues[first];
 }
 
 // Whether the ring just read at first (n points, its bytes at at) is a hole that folds flat
@@ -225,7 +266,8 @@ bool folds_onto_shell(In at, const Kind& k, const SgShape* s, int32_t shell, int
 // drop: a ring whose points all fall on one point of the grid (smaller than a cell) is left
 // out, and so is a polygon of such rings; so is a hole that folds flat onto its shell.
 SgStatus read_polygon_rings(In& in, const Kind& k, int32_t polygons, bool multi, bool trusted,
-                            bool separators, bool oriented, bool drop, SgShape* s, double& area)
+                            bool separators, bool oriented, bool drop, SgShape* s, double& area,
+                            bool* flat_shell = nullptr)
 {
     area = 0;
     for (int32_t p = 0; p < polygons; ++p) {
@@ -244,12 +286,18 @@ SgStatus read_polygon_rings(In& in, const Kind& k, int32_t polygons, bool multi,
             const int32_t first = s->numpts;
             const In at = in;
             if (SgStatus st = read_points(in, k, trusted, s, first, n)) return st;
+            close_on_first_z(s, first, n);
             s->numpts += n;
             if (drop && sgk::ring_on_one_point(&s->points[first], n)) s->numpts = first;
+            // So is a hole that runs between two points of the grid only: it covers nothing.
+            if (drop && r > 0 && s->numpts > first && fewer_than_three_places(&s->points[first], n))
+                s->numpts = first;
             // A hole that folds flat onto its shell on the grid is left out too.
             if (drop && s->numpts > first && shell_n > 0 &&
                 folds_onto_shell(at, k, s, rings_start, shell_n, shell_box, first, n))
                 s->numpts = first;
+            if (flat_shell && r == 0 && s->numpts > first && fewer_than_three_places(&s->points[first], n))
+                *flat_shell = true;
             if (drop && r == 0 && s->numpts > first) {
                 shell_n = n;
                 shell_box = sgk::ring_box(&s->points[first], n);
@@ -543,7 +591,7 @@ SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     }
     const In body = in;
     int64_t total = 0;
-    if (SgStatus st = count_polygons(in, k, polygons, multi, total)) return st;
+    if (SgStatus st = count_polygons(in, k, polygons, multi, total, true)) return st;
     if (SgStatus st = SgsShapeAllocate(s, static_cast<int32_t>(total * 2), k.z, k.m)) return st;
     const int16_t entity = polygons >= 2 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA;
     double area = 0;
@@ -558,32 +606,45 @@ SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
         if (s->numpts > 0 && SgsNvelop(s) == SG_SUCCESS && SgsShapeVerify(s) == SG_SUCCESS) return SG_SUCCESS;
         SgsShapeMakeEmpty(s);
     }
-    // Then all rings as one part, sorted into polygons by orientation.
-    In first = body;
-    s->entity = entity;
-    st = read_polygon_rings(first, k, polygons, multi, false, false, false, true, s, area);
-    if (st) return st;
-    const bool drop = s->numpts > 0;
-    if (!drop) {
-        first = body;
-        if ((st = read_polygon_rings(first, k, polygons, multi, false, false, false, false, s, area))) return st;
+    // Then the rings of one polygon as one part, sorted by orientation. The members of a
+    // multipolygon are not: a member inside another is no hole of it, the members read as
+    // their union, which cleaning gives.
+    bool drop = true;
+    if (polygons < 2) {
+        In first = body;
+        s->entity = entity;
+        st = read_polygon_rings(first, k, polygons, multi, false, false, false, true, s, area);
+        if (st) return st;
+        drop = s->numpts > 0;
+        if (!drop) {
+            first = body;
+            if ((st = read_polygon_rings(first, k, polygons, multi, false, false, false, false, s, area))) return st;
+        }
+        RingFacts facts;
+        if (!SgsHostHooks()->frees_at_call_end && is_plain_short_ring(s, facts)) {
+            if (verify_plain_ring(s, facts) == SG_SUCCESS) return SG_SUCCESS;
+        } else {
+            if ((st = SgsNvelop(s))) return st;
+            if (sort_and_verify(s) == SG_SUCCESS) return SG_SUCCESS;
+        }
+        SgsShapeMakeEmpty(s);
     }
-    RingFacts facts;
-    if (!SgsHostHooks()->frees_at_call_end && is_plain_short_ring(s, facts)) {
-        if (verify_plain_ring(s, facts) == SG_SUCCESS) return SG_SUCCESS;
-    } else {
-        if ((st = SgsNvelop(s))) return st;
-        if (sort_and_verify(s) == SG_SUCCESS) return SG_SUCCESS;
-    }
-    // Second attempt: the polygons as the bytes group them.
-    SgsShapeMakeEmpty(s);
+    // The polygons as the bytes group them.
     In second = body;
     s->entity = entity;
-    st = read_polygon_rings(second, k, polygons, multi, false, true, false, drop, s, area);
+    bool flat_shell = false;
+    st = read_polygon_rings(second, k, polygons, multi, false, true, false, drop, s, area, &flat_shell);
+    if (st == SG_SUCCESS && s->numpts == 0) {
+        // Every ring smaller than a cell: read as given, for verification to answer.
+        second = body;
+        st = read_polygon_rings(second, k, polygons, multi, false, true, false, false, s, area, &flat_shell);
+    }
     if (st == SG_SUCCESS) st = SgsNvelop(s);
     if (st == SG_SUCCESS) st = SgsShapeVerify(s);
     // Rings that cross, overlap or touch are rebuilt by cleaning rather than refused.
-    return SgsIsCleanableStatus(st) ? sgmodel::cleaning_cause(sgmodel::clean_area_in_place(s), st) : st;
+    if (SgsIsCleanableStatus(st)) st = sgmodel::cleaning_cause(sgmodel::clean_area_in_place(s), st);
+    // A shell that runs between two places only has too few points to bound anything.
+    return st != SG_SUCCESS && flat_shell ? SG_TOO_FEW_POINTS : st;
 }
 
 }  // namespace

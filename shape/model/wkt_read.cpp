@@ -1,7 +1,8 @@
 /* WKT reader: tokens, keyword and dimension words, one counting scan of the body (points,
- * parentheses, parts), then a second pass that reads the coordinates into working arrays and
- * the building of the shape from them with the generators of lines and points and the kernel's
- * polygon constructors, which clean an area whose rings cross or touch. */
+ * parentheses, parts), then a second pass that reads the coordinates into working arrays.
+ * Points are built with the point generator; lines and polygons are handed to the WKB reader
+ * as the WKB of the coordinates read, so that the text and the WKB of one value are staged by
+ * one code path (rings closed, sorted, cleaned where they cross or touch) and read alike. */
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "shape/model/sg_generate.h"
 #include "shape/model/sg_shape.h"
 #include "shape/model/small_vector.h"
+#include "shape/model/wkb.h"
 #include "shape/model/wkt.h"
 
 namespace {
@@ -243,6 +245,8 @@ struct Arrays {
     sgmodel::SmallVector<SgSimplePoint, kInPlacePoints> xy;
     sgmodel::SmallVector<double, kInPlacePoints> z, m;
     sgmodel::SmallVector<int32_t, kInPlacePoints> offsets;
+    // Start of every point list of a polygon body (its rings).
+    sgmodel::SmallVector<int32_t, kInPlacePoints> rings;
     int32_t count = 0;
 };
 
@@ -294,6 +298,7 @@ public:
     }
 
     void start_part() { a_.offsets.push_back(a_.count); }
+    void start_ring() { a_.rings.push_back(a_.count); }
 
 private:
     Lexer& lex_;
@@ -313,6 +318,7 @@ SgStatus read_nested(Lexer& lex, BodyReader& r, int32_t base)
     }
     for (;;) {
         if (base == GEO_KIND_MULTILINESTRING) r.start_part();
+        else r.start_ring();
         if (SgStatus st = r.point_list(false)) return st;
         Token t = lex.next();
         if (t.kind == Tok::Comma) continue;
@@ -337,34 +343,85 @@ bool first_point_has_third(const char* body)
     return lex.next().kind == Tok::Number;
 }
 
+// Lines and polygons are staged as the WKB reader stages them: the lines and rings read are
+// written as the little-endian WKB of the value (the doubles as read, so nothing is rounded on the way) and
+// read by the WKB reader, so that a text and the WKB of the same value read alike.
+void put_u32(std::string& out, uint32_t v)
+{
+    unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                          static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    out.append(reinterpret_cast<const char*>(b), 4);
+}
+
+void put_f64(std::string& out, double d)
+{
+    uint64_t u;
+    std::memcpy(&u, &d, 8);
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(static_cast<unsigned char>(u >> (8 * i))));
+}
+
+SgStatus through_wkb(int32_t base, const Arrays& a, SgShape* shape)
+{
+    const uint32_t dims = (a.has_z ? 1000u : 0u) + (a.has_m ? 2000u : 0u);
+    const int32_t parts = static_cast<int32_t>(a.offsets.size());
+    const int32_t rings = static_cast<int32_t>(a.rings.size());
+    const size_t point_bytes = 8u * (2 + a.has_z + a.has_m);
+    std::string out;
+    out.reserve(9 + 9 * static_cast<size_t>(parts) + 4 * static_cast<size_t>(rings) +
+                point_bytes * static_cast<size_t>(a.count));
+    auto header = [&](uint32_t code) {
+        out.push_back('\1');
+        put_u32(out, code + dims);
+    };
+    auto put_points = [&](int32_t from, int32_t to) {
+        put_u32(out, static_cast<uint32_t>(to - from));
+        for (int32_t i = from; i < to; ++i) {
+            put_f64(out, a.xy[i].x);
+            put_f64(out, a.xy[i].y);
+            if (a.has_z) put_f64(out, a.z[i]);
+            if (a.has_m) put_f64(out, a.m[i]);
+        }
+    };
+    if (base == GEO_KIND_LINESTRING) {
+        header(2);
+        put_points(0, a.count);
+    } else if (base == GEO_KIND_MULTILINESTRING) {
+        header(5);
+        put_u32(out, static_cast<uint32_t>(parts));
+        for (int32_t p = 0; p < parts; ++p) {
+            header(2);
+            put_points(a.offsets[p], p + 1 < parts ? a.offsets[p + 1] : a.count);
+        }
+    }
+    const bool multi = base == GEO_KIND_MULTIPOLYGON;
+    if (multi) {
+        header(6);
+        put_u32(out, static_cast<uint32_t>(parts));
+    }
+    const bool areas = base == GEO_KIND_POLYGON || multi;
+    int32_t ring = 0;
+    for (int32_t p = 0; areas && p < parts; ++p) {
+        const int32_t part_end = p + 1 < parts ? a.offsets[p + 1] : a.count;
+        int32_t first_ring = ring, last_ring = ring;
+        while (last_ring < rings && a.rings[last_ring] < part_end) ++last_ring;
+        header(3);
+        put_u32(out, static_cast<uint32_t>(last_ring - first_ring));
+        for (; ring < last_ring; ++ring) put_points(a.rings[ring], ring + 1 < rings ? a.rings[ring + 1] : a.count);
+    }
+    if (out.size() > static_cast<size_t>(INT32_MAX)) return SG_TOO_MANY_POINTS;
+    int32_t code = 0;
+    return SgShapeFromWkbEx(reinterpret_cast<const unsigned char*>(out.data()), static_cast<int32_t>(out.size()),
+                            &code, 0, shape);
+}
+
 SgStatus build(int32_t base, Arrays& a, SgShape* shape)
 {
     const double* z = a.has_z ? a.z.data() : nullptr;
     const double* m = a.has_m ? a.m.data() : nullptr;
-    const int32_t parts = static_cast<int32_t>(a.offsets.size());
     switch (base) {
     case GEO_KIND_POINT:
     case GEO_KIND_MULTIPOINT: return SgShapeGeneratePoint(a.count, a.xy.data(), z, m, shape);
-    case GEO_KIND_LINESTRING:
-    case GEO_KIND_MULTILINESTRING: {
-        const int32_t k = base == GEO_KIND_LINESTRING ? 1 : parts;
-        const int32_t* off = base == GEO_KIND_LINESTRING ? nullptr : a.offsets.data();
-        // Only a line that is not simple is taken as a plain line: a test that could not be
-        // made (memory refused, a stop asked) is that failure, not an answer.
-        const SgStatus simple = SgShapeGenerateSimpleLine(a.count, k, off, a.xy.data(), z, m, shape);
-        if (simple == SG_SUCCESS || simple == SG_OUT_OF_MEMORY || simple == SG_INTERRUPTED) return simple;
-        return SgShapeGenerateLine(a.count, k, off, a.xy.data(), z, m, shape);
-    }
-    default: {
-        const SgStatus first =
-            SgShapeGeneratePolygon(a.count, parts, a.offsets.data(), a.xy.data(), z, m, shape);
-        SgStatus st = first;
-        if (SgsIsCleanableStatus(st))
-            st = sgmodel::cleaning_cause(
-                SgShapeGenerateCleanPolygon(a.count, parts, a.offsets.data(), a.xy.data(), z, m, shape), first);
-        if (st == SG_SUCCESS && SgShapeIsNil(shape) && a.count > 3) return first;
-        return st;
-    }
+    default: return through_wkb(base, a, shape);
     }
 }
 

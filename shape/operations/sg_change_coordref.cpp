@@ -181,10 +181,10 @@ SgStatus projection_route(SgShape* source, const SgCoordRef* target, qo_geogtran
     if (kept) k = g;
     const bool direct = src_projected && direction == SG_DATUM_NONE && (k == g || unchanged_by_clip(g, k));
     if (direct) {
-        st = S_ShapeProjectToPCS(s, target, 1, result);
+        st = project_detail::project_to_pcs(s, 1, result, cache);
         if (st != SG_COORD_OUT_OF_RANGE) return st;
     }
-    return S_ShapeProjectToPCS(k, target, 0, result);
+    return project_detail::project_to_pcs(k, 0, result, cache);
 }
 
 /* One point with a projected side or two, without a datum change, with a cache: the

@@ -394,6 +394,45 @@ inline double map_longitude(double x, double central, double h)
     return r - 2 * h * floor((r + h) / (2 * h));
 }
 
+/* The seam of a projected system (the meridian opposite its central meridian), in the unit of
+ * its geographic system: pcs null where the system has no known extent; edge whether the seam
+ * is the edge of its map (-1 not yet asked, 0 where the two sides meet or the map has no seam).
+ * tolerance is how near (1e-9 radians) a longitude lies on it. */
+struct SeamSides {
+    qo_projcs* pcs = nullptr;
+    SgHorizonCache* cache = nullptr;
+    int edge = -1;
+    double central = 0, half_turn = 180, tolerance = 0;
+};
+SeamSides seam_sides_of(qo_projcs* pcs, SgHorizonCache* cache);
+/* Whether a copy of the seam (a turn or two either way) lies within lo .. hi, to its tolerance. */
+bool seam_within(double lo, double hi, const SeamSides& seam);
+/* Whether the n pairs all lie within the seam's tolerance of the first, on a seam that is the
+ * map's edge: a sliver a clip left there. */
+bool seam_sliver(const double* xy, int32_t n, SeamSides& seam);
+/* Sets each vertex of a line or area part (n longitude/latitude pairs) lying on the seam just
+ * inside it on the side of its part: the edge of the map that the edge from the nearest vertex
+ * off the seam before it (in a ring, round the ring), or else after it, reaches it at, going
+ * east or west as the longitudes run (continuous: unwrapped, as in the intermediate) or the
+ * shorter way. Projected as it is, a longitude on the seam goes to either edge of the map as
+ * rounding falls, and the part would jump across the map. A part wholly on the seam is left
+ * as it is. */
+void settle_seam_vertices(double* xy, int32_t n, bool area, SeamSides& seam, bool continuous);
+
+/* Gives the edges of one unprojected part (*n longitude/latitude pairs in b, unprojected from
+ * points, coded in cr, of the projected system pcs; fs radians per geographic unit) whose images
+ * on the longitude/latitude map stray from the straight edges (or parallels) between their ends
+ * the unprojected points of the projected edge they need, on the source's grid, z and m along
+ * the edge; central is the system's central meridian. Where points are added, dense holds the part's projected points with them and *n
+ * grows; otherwise dense is left empty and the part as it is. */
+SgStatus densify_curved_edges(qo_projcs* pcs, const SgCoordRef* cr, const SgSimpleIntPoint* points, bool area,
+                              PlaneBuffers& b, int32_t* n, double fs, double central,
+                              UnsetVector<SgSimpleIntPoint>& dense);
+
+/* The projection of a shape into the projected system of r's coordinate reference, unprojected
+ * from its own first when unproject is set; cache (or null) keeps the target's seam. */
+SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r, SgHorizonCache* cache);
+
 /* Datum change of n pairs in place: the part's count or 0 (nothing converted) is accepted. */
 SgStatus change_datum(qo_geogtran* gt, int direction, int32_t n, double* xy);
 

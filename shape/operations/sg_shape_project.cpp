@@ -727,6 +727,7 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
     ShapePtr p;
     bool whole = false;
     std::vector<PoleRing> pole_rings;
+    UnsetVector<SgSimpleIntPoint> dense;
     for (const PartRange& part : parts) {
         int32_t n = part.count;
         if (n < 1) return fail(g, SG_SHAPE_INTEGRITY_ERROR);
@@ -735,6 +736,19 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
         int seam = 0;
         if (src_pcs) {
             if (qo_proj_to_geog(src_pcs, n, xy) != n) return fail(g, SG_PROJECTION_ERROR);
+            // Edges whose images are curved on the longitude/latitude map get their points; the
+            // part is then read as if written with them.
+            const SgSimpleIntPoint* points = w->points + part.first;
+            if ((entity & 0xFF) != SG_ENTITY_POINT) {
+                dense.clear();
+                if (SgStatus st =
+                        densify_curved_edges(src_pcs, w->coordref, points, is_area(entity), b, &n, fs, central, dense))
+                    return fail(g, st);
+                if (!dense.empty()) {
+                    points = dense.data();
+                    xy = pairs_of(b);
+                }
+            }
             if (SgStatus st = change_datum(gt, direction, n, xy)) return fail(g, st);
             snap_parallels(xy, n, is_area(entity), parallel_tol, M_PI / 2 / fs);
             const double h = fabs(M_PI / fs - 180.0) < 1e-10 ? 180.0 : M_PI / fs;
@@ -746,7 +760,7 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
             // Longitudes are read about the central meridian, and vertices set on the seam, only
             // on a map whose seam is its edge.
             if (world_map == 0) central = 0;
-            const ProjectedPart projected{src_pcs, w->coordref, w->points + part.first, central, h};
+            const ProjectedPart projected{src_pcs, w->coordref, points, central, h};
             const SeamTest test{projected_edge_crosses, projected_edge_middle,
                                 world_map == 1 ? projected_seam_side : nullptr, &projected};
             pole_rings.clear();
@@ -787,7 +801,7 @@ void settle_line_measures(SgShape* line)
 
 namespace project_detail {
 
-SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r)
+SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r, SgHorizonCache* cache)
 {
     if (x->entity == SG_ENTITY_NIL) {
         SgsShapeMakeEmpty(r);
@@ -801,6 +815,16 @@ SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r)
     const auto parts = part_ranges(x);
     if (parts.empty()) return fail(r, SG_SHAPE_INTEGRITY_ERROR);
     SgsShapeMakeEmpty(r);
+    // The target's seam, where it is the map's edge: line and area vertices on it are set on
+    // the side of their part.
+    const bool shaped = (x->entity & 0xFF) != SG_ENTITY_POINT;
+    SeamSides seam = shaped ? seam_sides_of(to, cache) : SeamSides{};
+    // Longitude/latitude whose extent, kept with the shape, stays off every copy of the seam has
+    // no vertex on it.
+    SgEnvelope e;
+    if (seam.pcs && !unproject && (x->flags & SG_FLAG_EXTENT_VALID) && SgShapeGetExtent(x, 0, &e) == SG_SUCCESS &&
+        !seam_within(e.minx, e.maxx, seam))
+        seam.pcs = nullptr;
     ShapePtr p;
     bool whole = false;
     for (const PartRange& part : parts) {
@@ -809,6 +833,11 @@ SgStatus project_to_pcs(SgShape* x, int unproject, SgShape* r)
         if (SgStatus st = b.to_plane(x->coordref, x, part)) return fail(r, st);
         double* xy = pairs_of(b);
         if (unproject && qo_proj_to_geog(from, n, xy) != n) return fail(r, SG_PROJECTION_ERROR);
+        if (seam.pcs && n > 1) {
+            // A sliver a clip left on the seam beside another part has no side to take.
+            if (parts.size() > 1 && seam_sliver(xy, n, seam)) continue;
+            settle_seam_vertices(xy, n, is_area(x->entity), seam, !unproject);
+        }
         if (qo_geog_to_proj(to, n, xy) != n) return fail(r, SG_PROJECTION_ERROR);
         if (SgStatus st = append_part(x->entity, n, b, p, r, &whole)) return fail(r, st);
     }
@@ -881,7 +910,7 @@ SgStatus S_ShapeProjectToGCS(SgShape* source, const SgCoordRef* target, qo_geogt
 SgStatus S_ShapeProjectToPCS(SgShape* input, const SgCoordRef*, int unproject, SgShape* result)
 {
     try {
-        return sgreproj::project_detail::project_to_pcs(input, unproject, result);
+        return sgreproj::project_detail::project_to_pcs(input, unproject, result, nullptr);
     } catch (...) {
         return sgreproj::fail(result, SG_OUT_OF_MEMORY);
     }

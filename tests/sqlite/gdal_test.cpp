@@ -1113,7 +1113,7 @@ TEST_F(Gml, ReadingErrorsAndNull)
         {"SELECT ST_GeomFromGML(5)", "ERROR: Invalid type for argument 1 for ST_GeomFromGML"},
         {"SELECT ST_GeomFromGML(" + point_gml("") + ", '4326')", "ERROR: Invalid type for argument 2 for ST_GeomFromGML"},
         {"SELECT ST_GeomFromGML(" + point_gml("") + ", 123)",
-         "ERROR: ST_GeomFromGML failed with KIV error -255:'Spatial reference entry does not exist':[1]"},
+         "ERROR: ST_GeomFromGML failed with KIV error -255:'Spatial reference entry does not exist: srid 123':[1]"},
         {"SELECT ST_GeomFromGML(NULL) IS NULL, ST_GeomFromGML(NULL, 4326) IS NULL", "1|1"},
         // A blob is read as text.
         {"SELECT ST_SRID(ST_GeomFromGML(CAST(" + point_gml(R"( srsName="EPSG:3857")") + " AS BLOB)))", "3857"},

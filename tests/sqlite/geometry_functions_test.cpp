@@ -228,7 +228,7 @@ TEST_F(NativeGeometry, ErrorTexts)
         {"SELECT ST_BdPolyFromWKB(ST_AsBinary(ST_GeomFromText('POLYGON ((0 0, 1 0, 1 1, 0 0))', 4326)), 4326)",
          "ERROR: ST_BdPolyFromWKB: Generated geometry type doesn't match function type"},
         {"SELECT ST_GeomFromText('POINT (1 2)', 999)",
-         "ERROR: ST_GeomFromText failed with KIV error -255:'Spatial reference entry does not exist':[1]"},
+         "ERROR: ST_GeomFromText failed with KIV error -255:'Spatial reference entry does not exist: srid 999':[1]"},
         {"SELECT ST_GeomFromText('POINT (1 2)', 7)",
          "ERROR: ST_GeomFromText failed with KIV error -143:'The coordinate system description is invalid':[1]"},
         {"SELECT ST_GeomFromText('POINT ((1 2)', 4326)",
@@ -240,7 +240,7 @@ TEST_F(NativeGeometry, ErrorTexts)
         {"SELECT ST_AsBinary(zeroblob(18))", "ERROR: ST_AsBinary failed with KIV error -27:'Invalid shape':[1]"},
         {"SELECT ST_AsText(NULL)", ""},
         {"SELECT ST_AsText(x'64E7030001000000040100000000000000000000')",
-         "ERROR: ST_AsText failed with KIV error -255:'Spatial reference entry does not exist':[1]"},
+         "ERROR: ST_AsText failed with KIV error -255:'Spatial reference entry does not exist: srid 999':[1]"},
     };
     for (const auto& [sql, want] : cases) EXPECT_EQ(q(sql), want) << sql;
     // A type word with the Z flag in its high bit names the kind its ISO word does: the typed
@@ -403,7 +403,7 @@ TEST_F(NativeGeometry, NumericConstructors)
         {"SELECT ST_Geometry(0, 0, 'z', NULL, 5, NULL, 4326)", "ERROR: ST_Geometry: Invalid Z coordinate"},
         {"SELECT ST_Point(1, 2, NULL)", "ERROR: ST_Point: Invalid srid"},
         {"SELECT ST_Point(1, 2, 999)",
-         "ERROR: ST_Geometry failed with KIV error -255:'Spatial reference entry does not exist':[1]"},
+         "ERROR: ST_Geometry failed with KIV error -255:'Spatial reference entry does not exist: srid 999':[1]"},
         {"SELECT ST_Geometry(0, 0, NULL, NULL, 5, 8, 4326)",
          "ERROR: ST_geometry failed with KIV error -66:'Invalid parameter value passed to function':[4]"},
         {"SELECT ST_Geometry(0, 0, NULL, NULL, 3, 5, 0, 20, 4326)",
@@ -465,7 +465,7 @@ TEST_F(NativeGeometry, ConstantArgumentsAreBuiltOncePerStatement)
               "E61000,030000,E61000,030000");
     // A failed lookup caches nothing: the row inserted later is found.
     EXPECT_EQ(q("SELECT ST_GeomFromText('POINT (1 2)', 12)"),
-              "ERROR: ST_GeomFromText failed with KIV error -255:'Spatial reference entry does not exist':[1]");
+              "ERROR: ST_GeomFromText failed with KIV error -255:'Spatial reference entry does not exist: srid 12':[1]");
     add_srid(12, kNoSystem);
     EXPECT_EQ(q("SELECT hex(substr(ST_GeomFromText('POINT (1 2)', 12), 1, 4))"), "640C0000");
 }
@@ -1127,8 +1127,10 @@ TEST_F(GeoPackageGeometry, BlobsMatchThoseOfOgr2ogr)
     for (const auto& [sql, want] : cases) EXPECT_EQ(conn.query(sql), want) << sql;
     // srs_id -1 is ogr2ogr's undefined Cartesian row (organization NONE): the unknown reference.
     EXPECT_EQ(conn.query("SELECT ST_SRID(ST_Point(1, 2, -1)), (round((ST_X(ST_Point(1, 2, -1))) * 1e6) / 1e6)"), "-1|1.0");
+    // A GeoPackage's missing system is named, with where EPSG's systems come from.
     EXPECT_EQ(conn.query("SELECT ST_Point(1, 2, 5)"),
-              "ERROR: ST_Geometry failed with KIV error -255:'Spatial reference entry does not exist':[1]");
+              "ERROR: ST_Geometry failed with KIV error -255:'Spatial reference entry does not exist: srid 5 (not in gpkg_spatial_ref_sys; a "
+              "GeoPackage made with CreateGpkgTables(NULL, 'epsg') holds every EPSG system)':[1]");
 }
 
 // A NaN measure in a blob's WKB is a point without a measure (other programs write a missing

@@ -611,7 +611,7 @@ TEST(GeoPackageWalk, FullScanPredicateRefusesRowsThatDoNotReadAsEveryReaderDoes)
             {"zero-length line", S_value(2, {{{3, 3}, {3, 3}}}), "-148"},
             {"ring of one point", S_value(3, {{{3, 3}, {3, 3}, {3, 3}, {3, 3}}}), "-148"},
             {"ring on a line", S_value(3, {{{3, 3}, {4, 3}, {5, 3}, {3, 3}}}), "-152"},
-            {"ring there and back", S_value(3, {{{3, 3}, {5, 3}, {3, 3}, {5, 3}, {3, 3}}}), "-151"},
+            {"ring there and back", S_value(3, {{{3, 3}, {5, 3}, {3, 3}, {5, 3}, {3, 3}}}), "-148"},
             {"ring not closed", S_value(3, {{{3, 3}, {4, 3}, {4, 4}, {3, 4}}}), "-150"},
             {"point outside the system", S_value(1, {{{-500, 45}}}), "-139"},
             {"NaN z", S_value(2, {{{3, 3, NAN}, {4, 4, 1}}}, true), "-139"},

@@ -63,6 +63,15 @@ protected:
               R"({"type":"Feature","properties":{"k":4},"geometry":{"type":"LineString","coordinates":[[0,0],[NaN,1]]}},)"
               R"({"type":"Feature","properties":{"k":5},"geometry":null}]})");
         write("empty.csv", "WKT,k\n\"POINT EMPTY\",1\n\"POINT (1 2)\",2\n");
+        // A measured layer with no field, a "3D Unknown" one and one of no particular type.
+        write("line.geojson",
+              R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},)"
+              R"("geometry":{"type":"LineString","coordinates":[[1,2],[4,5]]}}]})");
+        convert("lm.gpkg", "line.geojson", "-nlt LINESTRINGM -dim XYM -nln v_lm");
+        write("z.csv", "WKT,k\n\"POINT Z (1 2 3)\",1\n");
+        convert("u3.gpkg", "z.csv", "-oo KEEP_GEOM_COLUMNS=NO -nlt GEOMETRY -dim XYZ -nln u3 -a_srs EPSG:4326");
+        write("any.csv", "WKT,k\n\"POINT (1 2)\",1\n");
+        convert("any.gpkg", "any.csv", "-oo KEEP_GEOM_COLUMNS=NO -nlt GEOMETRY -nln g -a_srs EPSG:4326");
         convert("empty.gpkg", "empty.csv", "-nlt POINT -a_srs EPSG:4326");
     }
     static void TearDownTestSuite()
@@ -313,8 +322,13 @@ TEST_F(OgrLayerTable, CreationErrors)
         {"('attrs.csv','attrs','g')", "\"attrs\" does not have geometry, so a spatial column may not be specified."},
         {"('attrs.csv','attrs','-','-','point')", "\"attrs\" does not have geometry, so a geometry type may not be specified."},
         {"('attrs.csv','attrs','-','4326')", "\"attrs\" does not have geometry, so an srid may not be specified."},
+        // The layer's type is named: a layer of points is given its multi kind.
         {"('pts.gpkg','pts','-','-','linestring')",
-         "The supplied geometry type does not match the derived geometry type for this layer."},
+         "The supplied geometry type does not match the derived geometry type for this layer. (The layer's type is "
+         "MULTIPOINT, which the module gives a layer of points.)"},
+        {"('pts.gpkg','pts','-','-','point')",
+         "The supplied geometry type does not match the derived geometry type for this layer. (The layer's type is "
+         "MULTIPOINT, which the module gives a layer of points.)"},
         {"('pts.gpkg','pts','-','-','pointm')", "Unsupported geometry type for ST_VOGR."},
         {"('pts.gpkg','pts','-','-','blob')", "Unrecognized geometry type \"blob\"for ST_VOGR "},
         {"('pts.gpkg','pts','-','-','8')", "Unrecognized geometry code 8 for ST_VOGR "},
@@ -453,6 +467,53 @@ TEST_F(OgrLayerTable, WritesReachTheDataSource)
 // every row before it writes any: a row refused after others leaves the layer as it was, as a
 // GeoPackage's transaction does, and the last rowid is the one OGR gave. Inside an explicit
 // transaction each row is written at once, so the statements after it see it.
+// Layers of every dimension keep their geometry column (measures are not kept: the module's
+// tables hold none), and what is written reads back through GDAL as the value written: an empty
+// value as the empty geometry of its kind, a multi value of one part as a multi one.
+TEST_F(OgrLayerTable, LayersOfEveryDimensionAndValuesOfEveryKind)
+{
+    for (bool gpkg : {false, true}) {
+        SCOPED_TRACE(gpkg ? "GeoPackage connection" : "native connection");
+        auto conn = gpkg ? geopackage() : native();
+        const char* prefix = gpkg ? "temp." : "";
+        const struct {
+            const char* table;
+            const char* read;
+        } layers[] = {
+            {"lm USING ST_VOGR('lm.gpkg','v_lm')", "SELECT ST_AsText(geom) FROM lm"},
+            {"u3 USING ST_VOGR('u3.gpkg','u3')", "SELECT k, ST_AsText(geom) FROM u3"},
+        };
+        ASSERT_EQ(conn->query(std::string("CREATE VIRTUAL TABLE ") + prefix + layers[0].table), "");
+        EXPECT_EQ(conn->query(layers[0].read), "MULTILINESTRING (( 1.0 2.0, 4.0 5.0))");
+        ASSERT_EQ(conn->query(std::string("CREATE VIRTUAL TABLE ") + prefix + layers[1].table), "");
+        EXPECT_EQ(conn->query(layers[1].read), "1|POINT Z ( 1.0 2.0 3.0)");
+        copy("any.gpkg", "any_write.gpkg");
+        ASSERT_EQ(conn->query(std::string("CREATE VIRTUAL TABLE ") + prefix + "g USING ST_VOGR('any_write.gpkg','g')"), "");
+        const char* values[][2] = {
+            {"POINT EMPTY", "POINT EMPTY"},
+            {"LINESTRING EMPTY", "LINESTRING EMPTY"},
+            {"MULTIPOLYGON EMPTY", "MULTIPOLYGON EMPTY"},
+            {"MULTIPOINT ((7 8))", "MULTIPOINT ((7 8))"},
+            {"MULTILINESTRING ((0 0, 1 1))", "MULTILINESTRING ((0 0,1 1))"},
+        };
+        int k = 2;
+        for (const auto& v : values) {
+            EXPECT_EQ(conn->query("INSERT INTO g(k, geom) VALUES (" + std::to_string(k++) + ", ST_GeomFromText('" +
+                                  v[0] + "', 4326))"),
+                      "")
+                << v[0];
+        }
+        EXPECT_EQ(conn->query("SELECT ST_AsText(geom) FROM g WHERE k = 5"), "MULTIPOINT ( 7.0 8.0)");
+        const std::string listing = qtest::command_output("ogrinfo -ro -al '" + path("any_write.gpkg") + "'");
+        for (const auto& v : values) EXPECT_NE(listing.find(std::string("  ") + v[1] + "\n"), std::string::npos) << v[1] << listing;
+    }
+    // A layer SQLite could not declare a table of (no field, no geometry the module reads).
+    auto conn = native();
+    convert("bare.gpkg", "line.geojson", "-nlt COMPOUNDCURVE -nln bare");
+    EXPECT_EQ(conn->query("CREATE VIRTUAL TABLE b USING ST_VOGR('bare.gpkg','bare')"),
+              "ERROR: \"bare\" has no field and no geometry of a type the ST_VOGR module reads.");
+}
+
 TEST_F(OgrLayerTable, RefusedRowsLeaveTheLayerAsItWas)
 {
     for (const char* format : {"shp", "geojson", "gpkg"}) {

@@ -620,7 +620,8 @@ TEST_F(ReadableValues, RingsAndPartsAreCountedAndTakenAsTheTextShowsThem)
 // A line's points compare by z, and a simple line with z is one that does not cross itself in
 // three dimensions: a column without z stores the line tested again in x and y, as its text
 // reads back (a vertex repeated in x and y dropped, a simple line that crosses itself there a
-// line, never closed), and a line of one point in x and y is refused with the reason.
+// line, never closed), and a line of one point in x and y is refused by the reader, as its
+// two-dimensional text is.
 TEST_F(ReadableValues, LinesWhoseZAColumnDropsOrAddsReadAsTheirTextReadsBack)
 {
     const struct {
@@ -657,7 +658,7 @@ TEST_F(ReadableValues, LinesWhoseZAColumnDropsOrAddsReadAsTheirTextReadsBack)
             const std::string insert = std::string("INSERT INTO ") + k.table + "(id, g) VALUES (" + std::to_string(++id) + ", " + value + ")";
             if (!*k.text) {
                 EXPECT_EQ(c->query(insert),
-                          "ERROR: ST_GeomFromText failed with KIV error -148:'The number of points is less than required for feature':[2]")
+                          "ERROR: ST_GeomFromText failed with KIV error -148:'The number of points is less than required for feature':[4]")
                     << where;
                 continue;
             }

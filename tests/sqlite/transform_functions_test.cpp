@@ -51,7 +51,7 @@ TEST_F(Transform, ResultsAndErrors)
         {"SELECT ST_Transform(" + point + ", 4326.5)", "ERROR: ST_Transform: Invalid srid"},
         {"SELECT ST_Transform(" + point + ", NULL)", "ERROR: ST_Transform: Invalid srid"},
         {"SELECT ST_Transform(" + point + ", 1234)",
-         "ERROR: ST_Transform failed with KIV error -255:'Spatial reference entry does not exist':[3]"},
+         "ERROR: ST_Transform failed with KIV error -255:'Spatial reference entry does not exist: srid 1234':[3]"},
         {"SELECT ST_Transform(" + point + ", 32632, 999999)",
          "ERROR: ST_Transform: Invalid geographic transformation id"},
         {"SELECT ST_Transform(" + point + ", 32632, 'x')",

@@ -111,6 +111,13 @@ double planar_area(const std::vector<XY>& ring)
     return fabs(a) / 2;
 }
 
+double perimeter(const std::vector<XY>& ring)
+{
+    double p = 0;
+    for (size_t i = 0; i + 1 < ring.size(); ++i) p += hypot(ring[i + 1].x - ring[i].x, ring[i + 1].y - ring[i].y);
+    return p;
+}
+
 // Whether the ring holds the point (crossing count), and how far the point lies from its edges.
 bool holds(const std::vector<XY>& ring, double px, double py, double* edge_distance)
 {
@@ -159,6 +166,28 @@ Back come_back(TransformPolarRings& t, int srid, int pole, const std::vector<XY>
     return r;
 }
 
+// The ring with a point inserted in each edge, on the polar map, wherever PROJ's longitudes of
+// its ends differ by more than step degrees: a vertex every few degrees, as a region is written
+// for the longitude/latitude map, where the edges between vertices are straight.
+std::vector<XY> densified(TransformPolarRings& t, int srid, const std::vector<XY>& ring, double step)
+{
+    std::vector<XY> out;
+    auto lon = [&](XY p) { return t.proj(srid, p.x, p.y, false).x; };
+    auto split = [&](auto& self, XY a, XY b, double la, double lb, int depth) -> void {
+        if (depth == 0 || fabs(remainder(lb - la, 360.0)) <= step) {
+            out.push_back(a);
+            return;
+        }
+        const XY m{(a.x + b.x) / 2, (a.y + b.y) / 2};
+        const double lm = lon(m);
+        self(self, a, m, la, lm, depth - 1);
+        self(self, m, b, lm, lb, depth - 1);
+    };
+    for (size_t i = 0; i + 1 < ring.size(); ++i) split(split, ring[i], ring[i + 1], lon(ring[i]), lon(ring[i + 1]), 40);
+    out.push_back(ring.back());
+    return out;
+}
+
 // The rings of the report: one beside the pole of 3413 across the antimeridian, which failed
 // with "Polygon does not close properly", and one around the south pole that came back as two
 // triangles of a third less area. Each comes back whole, holding the pole when the projected
@@ -188,9 +217,10 @@ TEST_F(TransformPolarRings, ReportedRingsComeBackAsTheRegionTheyBound)
         SCOPED_TRACE(std::to_string(c.srid) + " " + polygon_wkt(c.ring) + ": " + b.text);
         ASSERT_TRUE(b.ok);
         EXPECT_EQ(b.meets_pole, c.holds_pole ? 1 : 0);
-        // Geodesic edges against the projection's straight ones: 0.3 % on the large ring.
-        EXPECT_NEAR(b.area, geodesic_area(c.srid, c.ring), 3e-3 * b.area);
-        EXPECT_NEAR(b.area_again, planar_area(c.ring), 1e-7 * planar_area(c.ring));
+        // The region the projected edges bound: the geodesic area of PROJ's points along them.
+        EXPECT_NEAR(b.area, geodesic_area(c.srid, densified(*this, c.srid, c.ring, 0.25)), 1e-3 * b.area);
+        // Sent back, the points added along the edges lie on them to the grid's rounding.
+        EXPECT_NEAR(b.area_again, planar_area(c.ring), 1e-7 * planar_area(c.ring) + 1e-4 * perimeter(c.ring));
     }
 }
 
@@ -232,28 +262,6 @@ TEST_F(TransformPolarRings, RingsCrossingTheSeamThreeTimesGoToOtherPolarSystems)
             if (target == 3413) EXPECT_NEAR(back, area * ratio * ratio, 1e-6 * back);
         }
     }
-}
-
-// The ring with a point inserted in each edge, on the polar map, wherever PROJ's longitudes of
-// its ends differ by more than step degrees: a vertex every few degrees, as a region is written
-// for the longitude/latitude map, where the edges between vertices are straight.
-std::vector<XY> densified(TransformPolarRings& t, int srid, const std::vector<XY>& ring, double step)
-{
-    std::vector<XY> out;
-    auto lon = [&](XY p) { return t.proj(srid, p.x, p.y, false).x; };
-    auto split = [&](auto& self, XY a, XY b, double la, double lb, int depth) -> void {
-        if (depth == 0 || fabs(remainder(lb - la, 360.0)) <= step) {
-            out.push_back(a);
-            return;
-        }
-        const XY m{(a.x + b.x) / 2, (a.y + b.y) / 2};
-        const double lm = lon(m);
-        self(self, a, m, la, lm, depth - 1);
-        self(self, m, b, lm, lb, depth - 1);
-    };
-    for (size_t i = 0; i + 1 < ring.size(); ++i) split(split, ring[i], ring[i + 1], lon(ring[i]), lon(ring[i + 1]), 40);
-    out.push_back(ring.back());
-    return out;
 }
 
 // Seeded star-shaped rings about centres near the pole, from a hundred metres to two thousand
@@ -397,6 +405,180 @@ TEST_F(TransformPolarRings, SeededUtmPointsWithinTheZoneHorizonComeBack)
             EXPECT_NEAR(dlon * 111320 * cos(start[k].y * M_PI / 180), 0, 1e-3);
             EXPECT_NEAR((lat - start[k].y) * 110600, 0, 1e-3);
         }
+    }
+}
+
+}  // namespace polar_rings_test
+
+namespace polar_rings_test {
+
+// A polar system of the catalogue: its code, its geographic system's (by PROJ), its pole and
+// metres per unit.
+struct Polar {
+    int srid, gcs, pole;
+    double metres;
+};
+
+double wkt_value(const std::string& wkt, const std::string& key, double fallback)
+{
+    const size_t at = wkt.find(key);
+    return at == std::string::npos ? fallback : atof(wkt.c_str() + at + key.size());
+}
+
+// Sparse rings in every polar system of the catalogue (or, in CI, 3031, 3413, 3995, 3575 and a
+// seeded sample; QUILLET_POLAR_RINGS_ALL=1 all of them): triangles with one edge passing 1 to 200
+// km from the pole, the third vertex beside the pole or beyond it, so that the ring holds it or
+// not. Each comes back to the system's geographic system holding the pole exactly when the
+// ring does, with the geodesic area (GeographicLib's PolygonArea on the system's ellipsoid) of
+// PROJ's points along its projected edges, to 1 %.
+TEST_F(TransformPolarRings, SparseRingsWithAnEdgeNearThePoleInEveryPolarSystem)
+{
+    const std::string rows =
+        q("SELECT group_concat(srid || ' ' || srtext, '|') FROM st_spatial_reference_systems WHERE srtext LIKE "
+          "'PROJCS%PROJECTION[\"Polar_Stereographic%' OR (srtext LIKE "
+          "'PROJCS%PROJECTION[\"Lambert_Azimuthal_Equal_Area\"]%' AND (srtext LIKE '%Latitude_Of_Origin\",90.0]%' OR "
+          "srtext LIKE '%Latitude_Of_Origin\",-90.0]%'))");
+    std::vector<Polar> all;
+    for (size_t at = 0; at < rows.size();) {
+        size_t end = rows.find('|', at);
+        if (end == std::string::npos) end = rows.size();
+        const std::string row = rows.substr(at, end - at);
+        at = end + 1;
+        if (row.find("PRIMEM[\"Greenwich\",0.0]") == std::string::npos || row.find("UNIT[\"Degree\"") == std::string::npos)
+            continue;
+        Polar p{atoi(row.c_str()), 0, 0, 1};
+        const double lat = wkt_value(row, "Latitude_Of_Origin\",", 0), sp = wkt_value(row, "Standard_Parallel_1\",", 0);
+        p.pole = (fabs(lat) == 90 ? lat : sp) > 0 ? 1 : -1;
+        const size_t unit = row.rfind(",UNIT[");
+        if (unit != std::string::npos) p.metres = atof(row.c_str() + row.find(',', unit + 7) + 1);
+        PJ* crs = proj_create(ctx_, ("EPSG:" + std::to_string(p.srid)).c_str());
+        PJ* geo = crs ? proj_crs_get_geodetic_crs(ctx_, crs) : nullptr;
+        const char* code = geo ? proj_get_id_code(geo, 0) : nullptr;
+        p.gcs = code ? atoi(code) : 0;
+        proj_destroy(geo);
+        proj_destroy(crs);
+        if (p.gcs > 0) all.push_back(p);
+    }
+    ASSERT_GT(all.size(), 40u);
+    const unsigned seed = static_cast<unsigned>(env_int("POLAR_RINGS_SEED", 97));
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<Polar> run;
+    const char* whole = getenv("QUILLET_POLAR_RINGS_ALL");
+    if (whole && *whole && *whole != '0') {
+        run = all;
+    } else {
+        for (const Polar& p : all)
+            if (p.srid == 3031 || p.srid == 3413 || p.srid == 3995 || p.srid == 3575) run.push_back(p);
+        std::shuffle(all.begin(), all.end(), rng);
+        run.insert(run.end(), all.begin(), all.begin() + std::min<size_t>(4, all.size()));
+    }
+    const int per_system = env_int("POLAR_RINGS_COUNT", kDefaultRings) / 6 + 1;
+    int rings = 0, holding = 0, unprojected = 0;
+    for (Polar sys : run) {
+        PJ* raw = proj_create_crs_to_crs(ctx_, ("EPSG:" + std::to_string(sys.gcs)).c_str(),
+                                         ("EPSG:" + std::to_string(sys.srid)).c_str(), nullptr);
+        PJ* pj = raw ? proj_normalize_for_visualization(ctx_, raw) : nullptr;
+        proj_destroy(raw);
+        ASSERT_TRUE(pj) << sys.srid;
+        double a = 0, inv_f = 0;
+        PJ* crs = proj_create(ctx_, ("EPSG:" + std::to_string(sys.srid)).c_str());
+        PJ* ell = proj_get_ellipsoid(ctx_, crs);
+        proj_ellipsoid_get_parameters(ctx_, ell, &a, nullptr, nullptr, &inv_f);
+        proj_destroy(ell);
+        proj_destroy(crs);
+        const GeographicLib::Geodesic geod(a, inv_f > 0 ? 1 / inv_f : 0);
+        // The pole the map is centred on (the one PROJ projects).
+        PJ_XY pole = proj_trans(pj, PJ_FWD, proj_coord(0, 90 * sys.pole, 0, 0)).xy;
+        if (!isfinite(pole.x) || !isfinite(pole.y)) {
+            sys.pole = -sys.pole;
+            pole = proj_trans(pj, PJ_FWD, proj_coord(0, 90 * sys.pole, 0, 0)).xy;
+        }
+        if (!isfinite(pole.x) || !isfinite(pole.y)) {  // PROJ's inverse at the pole fails (2985)
+            ++unprojected;
+            proj_destroy(pj);
+            continue;
+        }
+        const double m = 1 / sys.metres;  // units per metre
+        for (int k = 0; k < per_system; ++k) {
+            const double near = (1 + 199 * unit(rng)) * 1000 * m, half = (50 + 1450 * unit(rng)) * 1000 * m;
+            const double far = (100 + 1400 * unit(rng)) * 1000 * m, dir = 2 * M_PI * unit(rng);
+            const bool in = unit(rng) < 0.5;
+            const XY n{cos(dir), sin(dir)}, t{-sin(dir), cos(dir)};
+            const auto at = [&](double along_n, double along_t) {
+                return XY{pole.x + along_n * n.x + along_t * t.x, pole.y + along_n * n.y + along_t * t.y};
+            };
+            const std::vector<XY> ring = {at(near, -half), at(near, half), at(in ? -far : near + far, 0),
+                                          at(near, -half)};
+            // PROJ's points along the projected edges, 512 to an edge.
+            GeographicLib::PolygonArea area(geod, false);
+            for (size_t i = 0; i + 1 < ring.size(); ++i)
+                for (int s = 0; s < 512; ++s) {
+                    const double f = s / 512.0;
+                    const PJ_XY ll = proj_trans(pj, PJ_INV,
+                                                proj_coord(ring[i].x + f * (ring[i + 1].x - ring[i].x),
+                                                           ring[i].y + f * (ring[i + 1].y - ring[i].y), 0, 0))
+                                         .xy;
+                    area.AddPoint(ll.y, ll.x);
+                }
+            double perimeter, want;
+            area.Compute(false, true, perimeter, want);
+            want = fabs(want);
+            const std::string g = "ST_Transform(ST_GeomFromText('" + polygon_wkt(ring) + "', " +
+                                  std::to_string(sys.srid) + "), " + std::to_string(sys.gcs) + ")";
+            const std::string got =
+                q("SELECT ST_GeometryType(b), ST_Intersects(b, ST_Point(0, " + std::string(sys.pole > 0 ? "90" : "-90") +
+                  ", " + std::to_string(sys.gcs) + ")), printf('%.3f', ST_Area(b, 'meter')) FROM (SELECT " + g + " AS b)");
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(sys.srid) + " " + polygon_wkt(ring) +
+                         ": " + got);
+            char type[64];
+            int meets = -1;
+            double back = NAN;
+            ASSERT_EQ(sscanf(got.c_str(), "%63[^|]|%d|%lf", type, &meets, &back), 3);
+            EXPECT_EQ(meets, in ? 1 : 0);
+            // Edges spanning less than 20 degrees of longitude are taken as their ends say (the
+            // long edge out to the third vertex strays from its image by up to some 0.5 % of the
+            // area); an edge passing the pole unfollowed misses by tens of per cent.
+            EXPECT_NEAR(back, want, 1e-2 * want);
+            ++rings;
+            holding += in;
+        }
+        proj_destroy(pj);
+    }
+    printf("sparse polar rings: %d in %zu systems, %d holding the pole; %d systems whose pole PROJ does not project\n",
+           rings, run.size(), holding, unprojected);
+}
+
+// The examples of the report, each against GeographicLib's area of PROJ's points along the
+// projected edges: a triangle in 3031 with an edge passing 5 km from the pole, and one in 3413
+// holding the pole 300 m from an edge; and a line of 3832 running 359.3 degrees east from the
+// seam, which comes back with no edge wider than 180 degrees, 40.0e6 m long.
+TEST_F(TransformPolarRings, ReportedSparseRingsAndWideLine)
+{
+    const struct {
+        int srid;
+        std::vector<XY> ring;
+    } cases[] = {
+        {3031, {{-100000, 5000}, {100000, 5000}, {0, 155000}, {-100000, 5000}}},
+        {3413, {{-100000, -300}, {100000, -300}, {0, 149700}, {-100000, -300}}},
+    };
+    for (const auto& c : cases) {
+        const std::string area = q("SELECT ST_Area(ST_Transform(ST_GeomFromText('" + polygon_wkt(c.ring) + "', " +
+                                   std::to_string(c.srid) + "), 4326), 'meter')");
+        const double want = geodesic_area(c.srid, densified(*this, c.srid, c.ring, 0.05));
+        EXPECT_NEAR(std::stod(area), want, 1e-3 * want) << c.srid;
+    }
+    const std::string line = "ST_Transform(ST_GeomFromText('LINESTRING (-20000000 0, 20000000 0)', 3832), 4326)";
+    const double want = proj(3832, 20000000, 0, false).x - proj(3832, -20000000, 0, false).x + 360;
+    EXPECT_NEAR(std::stod(q("SELECT ST_Length(" + line + ", 'meter')")), want / 360 * 40075016.686, 1);
+    const std::string text = q("SELECT ST_AsText(" + line + ")");
+    double prev = NAN;
+    for (size_t at = text.find('('); at != std::string::npos; at = text.find_first_of(",(", at + 1)) {
+        double x, y;
+        if (text[at] == '(') prev = NAN;
+        if (sscanf(text.c_str() + at + 1, " %lf %lf", &x, &y) != 2) continue;
+        if (!isnan(prev)) EXPECT_LT(fabs(x - prev), 180) << text;
+        prev = x;
     }
 }
 

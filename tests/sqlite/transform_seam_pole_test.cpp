@@ -8,6 +8,7 @@
 #include <math.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -134,31 +135,45 @@ TEST_F(TransformSeamPole, ShapesAcrossTheAntimeridianReachBothEdges)
 }
 
 // A projected shape wider than 180 degrees of longitude runs through the middle of a
-// cylindrical map, not across its edge: it comes back with PROJ's vertices, as one part,
-// and a round trip keeps the region.
+// cylindrical map, not across its edge: it comes back with PROJ's vertices, as one part, with
+// vertices added along its edges wider than 180 degrees (read the shorter way round, as every
+// function reads an edge, they would run across the antimeridian), and a round trip keeps the
+// region.
 TEST_F(TransformSeamPole, WideShapesComeBackAsThemselves)
 {
-    EXPECT_EQ(q("SELECT ST_AsText(ST_Transform(ST_GeomFromText('LINESTRING (-18924313.4349 0, 18924313.4349 0)', "
-                "3857), 4326))"),
-              "LINESTRING ( -170.0 0.0, 170.0 0.0)");
+    const std::string line =
+        "ST_Transform(ST_GeomFromText('LINESTRING (-18924313.4349 0, 18924313.4349 0)', 3857), 4326)";
+    EXPECT_EQ(q("SELECT ST_GeometryType(" + line + "), ST_AsText(ST_StartPoint(" + line + ")), ST_AsText(ST_EndPoint(" +
+                line + ")), ST_Intersects(" + line + ", ST_Point(0, 0, 4326)), printf('%.3f', ST_Length(" + line +
+                ", 'meter') / 40075016.686)"),
+              "ST_LINESTRING|POINT ( -170.0 0.0)|POINT ( 170.0 0.0)|1|0.944");
     const std::string ring = "POLYGON ((-170 0, 170 0, 170 10, -170 10, -170 0))";
     for (int srid : {3857, 3395, 8857, 4087, 6933}) {
         const std::string to = std::to_string(srid);
         const std::string back =
             "ST_Transform(ST_Transform(ST_GeomFromText('" + ring + "', 4326), " + to + "), 4326)";
-        EXPECT_EQ(q("SELECT ST_GeometryType(" + back + "), ST_NumPoints(" + back + "), ST_Contains(" + back +
-                    ", ST_Point(0, 5, 4326)), ST_Contains(" + back + ", ST_Point(175, 5, 4326))"),
-                  "ST_POLYGON|5|1|0")
+        EXPECT_EQ(q("SELECT ST_GeometryType(" + back + "), ST_Contains(" + back + ", ST_Point(0, 5, 4326)), ST_Contains(" +
+                    back + ", ST_Point(175, 5, 4326))"),
+                  "ST_POLYGON|1|0")
             << to;
-        // Each vertex as PROJ gives it back from the projected vertex.
+        const std::string text = q("SELECT ST_AsText(ST_ExteriorRing(" + back + "))");
+        std::vector<PJ_XY> vertices;
+        for (size_t at = text.find('('); at != std::string::npos; at = text.find(',', at + 1)) {
+            PJ_XY v;
+            if (sscanf(text.c_str() + at + 1, "%lf %lf", &v.x, &v.y) == 2) vertices.push_back(v);
+        }
+        // Each corner as PROJ gives it back from the projected corner; between corners no edge
+        // wider than 180 degrees.
         const double corners[][2] = {{-170, 0}, {170, 0}, {170, 10}, {-170, 10}};
         for (int i = 0; i < 4; ++i) {
             const PJ_XY fwd = proj(srid, corners[i][0], corners[i][1], true);
             const PJ_XY want = proj(srid, fwd.x, fwd.y, false);
-            const PJ_XY got = xy("ST_PointN(ST_ExteriorRing(" + back + "), " + std::to_string(i + 1) + ")");
-            EXPECT_NEAR(got.x, want.x, 1e-7) << to << " vertex " << i;
-            EXPECT_NEAR(got.y, want.y, 1e-7) << to << " vertex " << i;
+            EXPECT_TRUE(std::any_of(vertices.begin(), vertices.end(), [&](PJ_XY v) {
+                return fabs(v.x - want.x) <= 1e-7 && fabs(v.y - want.y) <= 1e-7;
+            })) << to << " corner " << i << ": " << text;
         }
+        for (size_t i = 1; i < vertices.size(); ++i)
+            EXPECT_LT(fabs(vertices[i].x - vertices[i - 1].x), 180) << to << ": " << text;
     }
     // A projected line across the seam of a transverse Mercator zone is still cut there.
     EXPECT_EQ(q("SELECT ST_AsText(ST_Transform(ST_GeomFromText('LINESTRING (722561.7365 110597.9725, 945396.684 "

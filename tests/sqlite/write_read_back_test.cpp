@@ -7,7 +7,9 @@
 // GeoPackage layer and a shapefile. Every value, offered or stored, is handed to a set of reading
 // functions, which must all answer or all refuse; a value that reads must read back through its
 // text and its WKB with the same kind, z, m, SRID and points; a stored value must read, with the
-// column's kind and SRID. Findings are gathered by cause and reported with an example each.
+// column's kind and SRID. Every generated value is also read from its text and from its WKB,
+// which must give the same text (points, z and m), area and number of points, or the same fault.
+// Findings are gathered by cause and reported with an example each.
 // QUILLET_RW_SEED and QUILLET_RW_CASES choose the seed and the number of values (a longer run by
 // hand); CI runs a short seeded one, shorter under the sanitizers.
 #include <gtest/gtest.h>
@@ -264,7 +266,12 @@ struct Generator {
         if (single == kPoint) return {{at(cx, cy)}};
         if (single == kLine) {
             Ring line{at(cx, cy)};
-            if (rng.chance(15)) return {{line[0], line[0]}};  // no length
+            if (rng.chance(15)) {
+                // No length: one place of x and y, now and then stepping in z and m.
+                Pt step = line[0];
+                if (rng.chance(2)) step.z += 1 + rng.below(9), step.m += 1 + rng.below(9);
+                return {{line[0], step}};
+            }
             if (g.z && rng.chance(4)) {
                 // Crossing itself in x and y but not in z (rising), now and then closed in x and
                 // y, or with a vertical step.
@@ -277,6 +284,7 @@ struct Generator {
             for (int n = 1 + rng.below(6); n > 0; --n)
                 line.push_back(at(line.back().x + rng.uniform(-size, size), line.back().y + rng.uniform(-size, size)));
             if (rng.chance(12)) line.insert(line.begin() + 1, line[1]);
+            else if (g.m && rng.chance(8)) line.insert(line.begin() + 1, {line[1].x, line[1].y, line[1].z, line[1].m + 3});
             return {line};
         }
         std::vector<Ring> rings{rng.chance(12) ? figure8(cx, cy, size) : star(cx, cy, size)};
@@ -325,7 +333,11 @@ struct Value {
     std::vector<Param> params;
     // For a generated polygon: the same with each ring started at another vertex.
     std::string restarted;
-    std::string source;  // the text of a generated WKB or GeoPackage blob
+    std::string source = {};  // the text of a generated WKB or GeoPackage blob
+    // For every generated value: its text and its WKB, which must read alike.
+    std::string text = {};
+    Bytes binary = {};
+    int srid = 0;
 };
 
 std::string describe(const Value& v)
@@ -385,6 +397,9 @@ Value generated(Rng& rng, bool geopackage)
     } else {
         v = {"GeoPackage blob", "?2", {P_blob(geopackage_blob(g, form == 4))}, "", wkt(g) + " in " + std::to_string(g.srid)};
     }
+    v.text = wkt(g);
+    v.binary = wkb(g);
+    v.srid = g.srid;
     return v;
 }
 
@@ -1151,6 +1166,10 @@ TEST_P(WriteReadBack, EveryValueTakenReadsBackAndEveryReaderAgrees)
     Rng rng(size.seed * 2 + (geopackage ? 1 : 0));
     ASSERT_EQ(base.q("BEGIN"), "");
     Stmt area(base.db(), "SELECT ST_Area(ST_GeomFromText(?2, ?3)) || ' ' || ST_NumPoints(ST_GeomFromText(?2, ?3))");
+    const std::string read_alike = " AS g) SELECT ST_AsText(g) || ' / ' || ST_NumPoints(g) || ' / ' || "
+                                   "CASE WHEN ST_Dimension(g) = 2 THEN ST_Area(g) ELSE '' END FROM r";
+    Stmt from_text(base.db(), "WITH r AS (SELECT ST_GeomFromText(?2, ?3)" + read_alike);
+    Stmt from_wkb(base.db(), "WITH r AS (SELECT ST_GeomFromWKB(?2, ?3)" + read_alike);
     std::vector<Bytes> stored;
     int taken = 0, reading = 0;
     const std::vector<const char*>& known = geopackage ? kKnownGeoPackage : kKnownNative;
@@ -1184,6 +1203,21 @@ TEST_P(WriteReadBack, EveryValueTakenReadsBackAndEveryReaderAgrees)
             if (!same)
                 findings.add("a polygon is taken or refused, or its area or number of points changes, by the vertex its rings start at",
                              example + " gives " + one.text + "; started elsewhere, '" + v.restarted + "' gives " + other.text);
+        }
+        if (!v.text.empty()) {
+            // The text reader and the WKB reader of one value: both refuse it with one fault, or
+            // both read the same points, z and m (the text written), area and vertex count.
+            const Answer t = from_text.run(0, {P_text(v.text), P_int(v.srid)});
+            const Answer b = from_wkb.run(0, {P_blob(v.binary), P_int(v.srid)});
+            const auto fault = [](const Answer& a) {
+                const size_t at = a.text.find(" failed with ");
+                return at == std::string::npos ? a.text : a.text.substr(at);
+            };
+            if (t.ok() != b.ok() || (t.ok() ? t.text != b.text : fault(t) != fault(b)))
+                findings.add(t.ok() && b.ok() ? "the text and the WKB of one value read differently"
+                                              : "the text and the WKB of one value are not taken or refused alike",
+                             "'" + v.text + "' in " + std::to_string(v.srid) + ": from text " + t.text + "; from WKB x'" +
+                                 hex(v.binary) + "' " + b.text);
         }
         const Bytes kept = base.write_everywhere(v, srid, i + 1, rng);
         if (!kept.empty()) ++taken, stored.push_back(kept);

@@ -233,16 +233,26 @@ TEST(CleanArea, OverlapsAgreeWithGeosUnion)
     }
 }
 
-TEST(CleanArea, NestedShellsThatNeverMeetAreNotMerged)
+TEST(CleanArea, NestedShellsThatNeverMeetReadAsTheirUnion)
 {
-    // Only rings that cross or touch are rebuilt; a shell lying inside another, as a part of
-    // its own, is written back as it was, and the result still overlaps itself (GEOS: 900).
+    // A shell lying inside another, as a part of its own, with no hole between them, covers
+    // nothing more: it is not written, nor are its holes, and the result is the union (GEOS:
+    // 900), not an area that overlaps itself. An island in a hole stays (the table above).
     const std::vector<Ring> parts = {square(1, 1, 31, 31), square(11, 11, 21, 21)};
     auto r = clean(parts);
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(text(r.out->points, r.out->numpts), "(1,1)(31,1)(31,31)(1,31)(1,1)(-1,0)(11,11)(21,11)(21,21)(11,21)(11,11)");
-    EXPECT_DOUBLE_EQ(r.out->area, 1000);
+    EXPECT_EQ(text(r.out->points, r.out->numpts), "(1,1)(31,1)(31,31)(1,31)(1,1)");
+    EXPECT_DOUBLE_EQ(r.out->area, 900);
     EXPECT_EQ(geos_union_area(parts), 900);
+    EXPECT_EQ(SgsShapeVerify(r.out.get()), 0);
+    // The inner part with a hole, and a third shell in that hole: all inside the outer one.
+    const std::vector<Ring> deeper = {square(1, 1, 31, 31),
+                                      {{11, 11}, {21, 11}, {21, 21}, {11, 21}, {11, 11}, {13, 13}, {13, 19}, {19, 19}, {19, 13}, {13, 13}},
+                                      square(15, 15, 17, 17)};
+    auto d = clean(deeper);
+    ASSERT_EQ(d.status, 0);
+    EXPECT_DOUBLE_EQ(d.out->area, geos_union_area(deeper));
+    EXPECT_EQ(SgsShapeVerify(d.out.get()), 0);
 }
 
 // GEOS's repair of the rings (parts as polygons): its area, or -1 when GEOS cannot read them.
