@@ -17,6 +17,7 @@
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_functions.h"
 #include "sqlite/geometry_types.h"
+#include "sqlite/readable_lines.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ SgStatus S_parse(Encoding encoding, sqlite3_value* arg, SgShape* work, int* pars
         st = SgShapeFromText(0, reinterpret_cast<const char*>(sqlite3_value_text(arg)), &found, work);
     }
     *parsed = encoding == Encoding::Wkb ? S_IsoWkbType(found) : found;
-    return st;
+    return S_refuse_line_on_one_place(work, st);
 }
 
 void S_geometry_main(sqlite3_context* context, sqlite3_value** argv, Encoding encoding, int expected, int build,

@@ -12,6 +12,7 @@
 #include "shape/model/sg_units.h"
 #include "shape/model/wkb.h"
 #include "sqlite/db_messages.h"
+#include "sqlite/readable_lines.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ int S_compress(comp_feature* f, int wkb_type)
 int S_from_wkb(const unsigned char* wkb, int64_t length, SgShape* shape, int* type)
 {
     int32_t found = 0;
-    const SgStatus st = SgShapeFromWkb(wkb, static_cast<int32_t>(length), &found, shape);
+    const SgStatus st = S_refuse_line_on_one_place(shape, SgShapeFromWkb(wkb, static_cast<int32_t>(length), &found, shape));
     if (!st && S_known_type(found) && found % 1000 == 3 && SgShapeIsMultipart(shape)) found += 3;
     *type = found;
     return st ? JXS_map_shape_error_to_kiv(st) : 0;

@@ -23,6 +23,7 @@
 #include "sqlite/gdal_functions.h"
 #include "sqlite/geometry_args.h"
 #include "sqlite/geometry_types.h"
+#include "sqlite/readable_lines.h"
 
 namespace {
 
@@ -305,7 +306,7 @@ int S_result_from_wkb(sqlite3_context* context, const char* name, const unsigned
     int32_t word = 0;
     if (empty && size >= 5) {
         word = static_cast<int32_t>(wkb[1] | wkb[2] << 8 | wkb[3] << 16 | static_cast<uint32_t>(wkb[4]) << 24);
-    } else if (SgStatus st = SgShapeFromWkb(wkb, size, &word, work)) {
+    } else if (SgStatus st = S_refuse_line_on_one_place(work, SgShapeFromWkb(wkb, size, &word, work))) {
         db_report_shape_error(context, name, st, 4);
         return 0;
     }

@@ -15,6 +15,7 @@
 #include "sqlite/geopackage_blob.h"
 #include "sqlite/native_blob.h"
 #include "sqlite/vtab_ogr_layer_rows.h"
+#include "sqlite/readable_lines.h"
 
 namespace vogr_rows {
 
@@ -62,7 +63,7 @@ int S_geometry_value(VogrTable* t, OGRFeatureH feature, sqlite3_context* context
         wkb_type = static_cast<int32_t>(S_import_GP32i(t->wkb + 1, 1));
         if (SgStatus st = SgShapeMakeNil(shape))
             return S_unreadable_geometry(t, feature, context, JXS_map_shape_error_to_kiv(st), nullptr);
-    } else if (SgStatus st = SgShapeFromWkb(t->wkb, size, &wkb_type, shape)) {
+    } else if (SgStatus st = S_refuse_line_on_one_place(shape, SgShapeFromWkb(t->wkb, size, &wkb_type, shape))) {
         const int number = JXS_map_shape_error_to_kiv(st);
         if (number == -999) return sqlite3_result_error_nomem(context), SQLITE_NOMEM;
         return S_unreadable_geometry(t, feature, context, number, nullptr);

@@ -1,17 +1,24 @@
 #!/bin/bash
-# Installs what is missing, builds both deliverables with the tests, runs every test, then
-# builds again with AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests there.
+# Installs what is missing, builds both deliverables with the tests, and runs every test, once
+# with the libraries as delivered and once with their AddressSanitizer/UndefinedBehaviorSanitizer
+# forms.
 set -e
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
 JOBS=$(nproc)
-# Optimised without debug information, and the sanitizer build unoptimised with line tables
-# only: both keep a 2-core CI run short. The sanitizer pass runs the quillet form of each
-# layer program (the release pass has already run both forms). tools/run.sh configures build/
-# the same way. The benchmarks, which no test runs, are built only with QUILLET_BENCH=1.
+# One build holds both passes: the libraries optimised without debug information, and beside
+# them their ASan/UBSan forms, unoptimised with line tables (build/san/). The test programs compile
+# once, unoptimised, and are linked twice: <name> with the plain libraries, <name>_san with the
+# sanitizer forms (the quillet form of each layer program and the morvane entry tests; the plain
+# pass runs both forms). tools/run.sh configures build/ the same way and builds the extension
+# alone. The benchmarks, which no test runs, are built only with QUILLET_BENCH=1.
+SANITIZE=ON
+[ "${QUILLET_SKIP_SANITIZE:-0}" = 1 ] && SANITIZE=OFF
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DQUILLET_SANITIZE_FORMS=$SANITIZE \
   -DQUILLET_BENCH="$([ "${QUILLET_BENCH:-0}" = 1 ] && echo ON || echo OFF)" >/dev/null
 cmake --build build -j "$JOBS"
+# The plain tests and the sanitizer forms side by side, the longest first.
 (cd build && ctest --output-on-failure -j "$JOBS")
 # QUILLET_VALGRIND=1: the encodings tests once more under valgrind, in the release build, which
 # finds reads of uninitialised memory that AddressSanitizer does not see: those of the shape
@@ -31,11 +38,6 @@ if [ "${QUILLET_VALGRIND:-0}" = 1 ]; then
   valgrind -q --error-exitcode=1 build/tests/test_shape_operations \
     --gtest_filter='Corridor.*:ArcIntersections.*:PlanarBuffer.*:BufferEntry.*:BufferUnits.*:BufferGridReturn.*:EngineBuffers.*:BufferAtCollapse.*:BufferBesideGeos.*:PointLikeLineBuffer.*:-BufferUnits.GeodesicBufferOfManySegments:PlanarBuffer.GrowingFillsNarrowHolesAndShrinkingKeepsPartsApart'
   valgrind -q --error-exitcode=1 build/tests/test_sqlite --gtest_filter='RefusedOperands.*:BufferGrids.*'
-fi
-if [ "${QUILLET_SKIP_SANITIZE:-0}" != 1 ]; then
-  cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DQUILLET_SANITIZE=ON -DQUILLET_BENCH=OFF -DQUILLET_MORVANE_TESTS=OFF >/dev/null
-  cmake --build build-san -j "$JOBS"
-  (cd build-san && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$JOBS")
 fi
 # QUILLET_TSAN=1 adds a ThreadSanitizer pass over the threaded tests: several threads, each on
 # its own connection, making the first uses of the coordinate systems and of GDAL at once, and

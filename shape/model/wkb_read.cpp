@@ -139,13 +139,6 @@ SgStatus read_multipoint(In& in, const Kind& k, SgShape* s)
     return SG_SUCCESS;
 }
 
-bool on_one_place(const SgSimpleIntPoint* p, int32_t n)
-{
-    for (int32_t i = 1; i < n; ++i)
-        if (p[i].x != p[0].x || p[i].y != p[0].y) return false;
-    return true;
-}
-
 SgStatus read_lines(In& in, const Kind& k, bool multi, bool trusted, SgShape* s)
 {
     int32_t elements = 1;
@@ -165,9 +158,6 @@ SgStatus read_lines(In& in, const Kind& k, bool multi, bool trusted, SgShape* s)
         if (total > INT32_MAX) return SG_TOO_MANY_POINTS;
         if (SgStatus st = SgsShapeAllocate(s, static_cast<int32_t>(total), k.z, k.m)) return st;
         if (SgStatus st = read_points(in, k, trusted, s, s->numpts, n)) return st;
-        // A line part whose points lie on one place of the grid has no length, however its z
-        // or measures step: as its two-dimensional form, it is refused.
-        if (on_one_place(&s->points[s->numpts], n)) return SG_TOO_FEW_POINTS;
         s->numpts += n;
     }
     if (!trusted) {

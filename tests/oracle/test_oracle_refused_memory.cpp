@@ -15,56 +15,9 @@
 #include <functional>
 #include <memory>
 
-#if !defined(__SANITIZE_ADDRESS__)
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-}
-#endif
-
-namespace {
-
-// The C library's allocator of this process, refusing while armed: request k only, or every
-// request from k on. Unarmed (every other test of the program) it only counts nothing.
-std::atomic<bool> g_armed{false};
-std::atomic<long> g_count{0};
-long g_target = 0;
-bool g_from = false;
-
-bool refuse_now()
-{
-    if (!g_armed.load(std::memory_order_relaxed)) return false;
-    const long n = g_count.fetch_add(1) + 1;
-    return g_target != 0 && (g_from ? n >= g_target : n == g_target);
-}
-
-}  // namespace
-
-#if !defined(__SANITIZE_ADDRESS__)
-extern "C" void* malloc(size_t n) { return refuse_now() ? nullptr : __libc_malloc(n); }
-extern "C" void* calloc(size_t count, size_t n) { return refuse_now() ? nullptr : __libc_calloc(count, n); }
-extern "C" void* realloc(void* p, size_t n) { return refuse_now() ? nullptr : __libc_realloc(p, n); }
-extern "C" void free(void* p) { __libc_free(p); }
-extern "C" void* aligned_alloc(size_t alignment, size_t n)
-{
-    return refuse_now() ? nullptr : __libc_memalign(alignment, n);
-}
-extern "C" void* memalign(size_t alignment, size_t n) { return refuse_now() ? nullptr : __libc_memalign(alignment, n); }
-extern "C" int posix_memalign(void** out, size_t alignment, size_t n)
-{
-    if (refuse_now()) return ENOMEM;
-    void* p = __libc_memalign(alignment, n);
-    if (!p) return ENOMEM;
-    *out = p;
-    return 0;
-}
-constexpr bool kMallocReplaced = true;
-#else
-constexpr bool kMallocReplaced = false;  // the sanitizer's allocator stays the process's
-#endif
+// The C library's allocator of this process, refusing while armed (request k only, or every
+// request from k on), is the test program's own (support/form/allocator.c): the plain form of the
+// program links it, the sanitizer form keeps the sanitizers' allocator.
 
 namespace {
 
@@ -257,13 +210,9 @@ std::string OneLine(const std::string& text)
         H().fail_clear();
         for (int i = 0; i < H().log_count(); ++i) requests += std::strncmp(H().log_entry(i), "OCIMemoryAlloc", 14) == 0;
     } else {
-        g_from = layer == Layer::MallocFrom;
-        g_count = 0;
-        g_target = k;
-        g_armed = true;
+        qtest_refuse_allocations(k, layer == Layer::MallocFrom);
         first.entry();
-        g_armed = false;
-        requests = g_count.load();
+        requests = qtest_stop_refusing();
     }
     const std::string during = first.read();
     const Prepared second = c.make();
@@ -368,13 +317,13 @@ TEST(MorvaneRefusedMemory, CallMemoryRefusedRaisesOrAnswersAndLeavesNothingBehin
 
 TEST(MorvaneRefusedMemory, MallocRefusedOnceRaisesOrAnswersAndLeavesNothingBehind)
 {
-    if (!kMallocReplaced) GTEST_SKIP() << "the sanitizer's allocator cannot be replaced";
+    if (!qtest_owns_allocator()) GTEST_SKIP() << "the sanitizer's allocator cannot be replaced";
     Sweep(Layer::MallocOnce, 61);
 }
 
 TEST(MorvaneRefusedMemory, MallocRefusedFromThenOnRaisesOrAnswers)
 {
-    if (!kMallocReplaced) GTEST_SKIP() << "the sanitizer's allocator cannot be replaced";
+    if (!qtest_owns_allocator()) GTEST_SKIP() << "the sanitizer's allocator cannot be replaced";
     Sweep(Layer::MallocFrom, 89);
 }
 

@@ -20,37 +20,6 @@
 #include "sqlite/native_blob.h"
 #include "support/sqlite_fixture.h"
 
-// Allocation counter for the per-row tests: the program's own malloc family forwards to the C
-// library's and counts while asked to. The sanitizers bring their own allocator, so the
-// counter is left out under them and those tests skip.
-#if !defined(__SANITIZE_ADDRESS__)
-#define QTEST_COUNTS_ALLOCATIONS 1
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-extern "C" void __libc_free(void*);
-namespace {
-bool g_counting = false;
-long g_allocations = 0;
-}  // namespace
-extern "C" void* malloc(size_t n)
-{
-    g_allocations += g_counting;
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(size_t n, size_t size)
-{
-    g_allocations += g_counting;
-    return __libc_calloc(n, size);
-}
-extern "C" void* realloc(void* p, size_t n)
-{
-    g_allocations += g_counting;
-    return __libc_realloc(p, n);
-}
-extern "C" void free(void* p) { __libc_free(p); }
-#endif
-
 namespace {
 
 using qtest::SqliteWithQuillet;
@@ -505,9 +474,8 @@ TEST_F(NativeGeometry, ConstantArgumentsAreBuiltOncePerStatement)
 // connection's storage: the rows after the first allocate nothing.
 TEST_F(NativeGeometry, RowsAfterTheFirstAllocateNothing)
 {
-#ifndef QTEST_COUNTS_ALLOCATIONS
-    GTEST_SKIP() << "the sanitizers own the allocator";
-#else
+    // The plain form of the program counts its own allocations; the sanitizers own the allocator.
+    if (!qtest_owns_allocator()) GTEST_SKIP() << "the sanitizers own the allocator";
     exec("CREATE TABLE p(x REAL, y REAL, t TEXT, g BLOB, gz BLOB)");
     exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)"
          " INSERT INTO p SELECT i * 0.37 - 50, i * 0.11, printf('POINT (%!.9f %!.9f)', i * 0.37 - 50, i * 0.11),"
@@ -546,17 +514,16 @@ TEST_F(NativeGeometry, RowsAfterTheFirstAllocateNothing)
         ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << sql << ": " << sqlite3_errmsg(conn_.db());
         ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << sql;
         int rows = 0, rc;
-        g_allocations = 0;
-        g_counting = true;
+        const long before = qtest_allocations();
+        qtest_count_allocations(1);
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) ++rows;
-        g_counting = false;
+        qtest_count_allocations(0);
         EXPECT_EQ(rc, SQLITE_DONE) << sql << ": " << sqlite3_errmsg(conn_.db());
         EXPECT_EQ(rows, 298) << sql;
         // A text longer than any before it may still grow SQLite's own result memory once.
-        EXPECT_LE(g_allocations, 2) << sql;
+        EXPECT_LE(qtest_allocations() - before, 2) << sql;
         sqlite3_finalize(st);
     }
-#endif
 }
 
 // A lookup that runs SQL calling geometry functions of its own, while the outer call holds the

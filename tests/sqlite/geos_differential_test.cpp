@@ -24,11 +24,7 @@ using namespace gdiff;
 // The run. Change the seed or the count here, or for one run with the environment variables
 // QUILLET_DIFF_SEED and QUILLET_DIFF_CASES (cases per system).
 constexpr uint64_t kSeed = 75;
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kCasesPerSystem = 250; // the sanitizer build runs some twenty times slower
-#else
-constexpr long kCasesPerSystem = 3000;
-#endif
+const long kCasesPerSystem = qtest_sanitized() ? 250 : 3000; // the sanitizer build runs some twenty times slower
 
 // Failure classes excused, each with its reason: the relations' rounding to the grid, which the
 // README states, and the classes this test found that are still open. A failure that one of them
@@ -96,13 +92,8 @@ TEST_P(GeosDifferential, RandomOperandsAgreeWithGeos)
 // cell or a few apart, holes chained at points, near-copies with holes a cell off
 // (make_touching_case), through the overlays, the relations and the area identities. Its own
 // count, QUILLET_DIFF_FAMILY_CASES, for longer runs.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kFamilyCasesPerSystem = 12;
-constexpr long kTiledCasesPerSystem = 1;
-#else
-constexpr long kFamilyCasesPerSystem = 300;
-constexpr long kTiledCasesPerSystem = 6;
-#endif
+const long kFamilyCasesPerSystem = qtest_sanitized() ? 12 : 300;
+const long kTiledCasesPerSystem = qtest_sanitized() ? 1 : 6;
 
 TEST_P(GeosDifferential, TouchingFamilyAgreesWithGeosAndIdentities)
 {

@@ -44,11 +44,7 @@ bool full_sizes()
 
 // Longest wait from the interrupt to the call's end. Sanitizer builds run the loops between two
 // questions several times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kMaxStopSeconds = 1.0;
-#else
-constexpr double kMaxStopSeconds = 0.1;
-#endif
+const double kMaxStopSeconds = qtest_sanitized() ? 1.0 : 0.1;
 
 std::string fmt(const char* format, double a, double b)
 {

@@ -58,7 +58,9 @@ TEST(RefusedOperands, LineOfOnePointBuffersAsItsDisk)
             const std::string g = "ST_GeomFromText('" + std::string(c.wkt) + "', 4326)";
             const std::string d = std::to_string(c.distance);
             const std::string area = conn.query("SELECT ST_Area(ST_Buffer(" + g + ", " + d + "))");
-            if (!geopackage && conn.query("SELECT ST_AsText(" + g + ")").rfind("ERROR", 0) == 0) {
+            // The SQL layer refuses a line on one place of the grid where it reads it (the stored
+            // forms could not be read back); where it is taken, its buffer is the point's disk.
+            if (conn.query("SELECT ST_AsText(" + g + ")").rfind("ERROR", 0) == 0) {
                 EXPECT_EQ(area.rfind("ERROR", 0), 0u) << area;
                 continue;
             }

@@ -305,9 +305,7 @@ TEST(SchemaRaces, RestoreUnderAnOpenConnectionFollowsTheRestoredCatalog)
 // The same through the sqlite3 shell's .restore, in a process of its own.
 TEST(SchemaRaces, ShellRestoreUnderAnOpenConnection)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the shell cannot load a library built with the sanitizers";
-#endif
+    if (qtest_sanitized()) GTEST_SKIP() << "the shell cannot load a library built with the sanitizers";
     if (std::system("command -v sqlite3 > /dev/null 2>&1") != 0) GTEST_SKIP() << "no sqlite3 shell";
     for (const bool geopackage : {false, true}) {
         SCOPED_TRACE(geopackage ? "GeoPackage" : "native");

@@ -410,11 +410,7 @@ TEST_F(Relations, AgreeWithSpatiaLiteOnOctilinearPairs)
 {
     SpatiaLite peer;
     ASSERT_TRUE(peer.loaded()) << peer.error();
-#if defined(__SANITIZE_ADDRESS__)
-    const int pairs = 40; /* the peer's reader is slow under the address checker */
-#else
-    const int pairs = 300;
-#endif
+    const int pairs = qtest_sanitized() ? 40 : 300; /* the peer's reader is slow under the address checker */
     reltest::Octilinear gen(20240917);
     std::mt19937 rng(5);
     int compared = 0, overlay = 0, patterns_true = 0;

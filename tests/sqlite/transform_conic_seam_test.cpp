@@ -23,11 +23,7 @@ namespace conic_seam_test {
 
 using qtest::SqliteWithQuillet;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kSample = 4;
-#else
-constexpr size_t kSample = 24;
-#endif
+const size_t kSample = qtest_sanitized() ? 4 : 24;
 
 std::string num(double v)
 {

@@ -26,11 +26,7 @@ namespace polar_rings_test {
 
 using qtest::SqliteWithQuillet;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kDefaultRings = 12, kDefaultPoints = 40;
-#else
-constexpr int kDefaultRings = 60, kDefaultPoints = 300;
-#endif
+const int kDefaultRings = qtest_sanitized() ? 12 : 60, kDefaultPoints = qtest_sanitized() ? 40 : 300;
 
 int env_int(const char* name, int fallback)
 {

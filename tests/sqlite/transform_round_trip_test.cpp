@@ -36,11 +36,7 @@ using qtest::SqliteWithQuillet;
 // The run. Change the seed or the count here, or for one run with the environment variables
 // QUILLET_ROUND_TRIP_SEED and QUILLET_ROUND_TRIP_CASES (cases per system and kind of shape).
 constexpr uint64_t kSeed = 97;
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kCases = 4;  // the sanitizer build runs some twenty times slower
-#else
-constexpr long kCases = 30;
-#endif
+const long kCases = qtest_sanitized() ? 4 : 30;  // the sanitizer build runs some twenty times slower
 
 long setting(const char* name, long fallback)
 {

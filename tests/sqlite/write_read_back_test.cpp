@@ -1125,11 +1125,7 @@ struct RunSize {
 
 RunSize run_size()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    int cases = 40;  // the sanitizer build runs some twenty times slower
-#else
-    int cases = 120;
-#endif
+    int cases = qtest_sanitized() ? 40 : 120;  // the sanitizer build runs some twenty times slower
     const char* c = std::getenv("QUILLET_RW_CASES");
     const char* s = std::getenv("QUILLET_RW_SEED");
     if (c && std::atoi(c) > 0) cases = std::atoi(c);
@@ -1325,6 +1321,11 @@ TEST_P(WriteReadBack, LayerWritesReadBackThroughTheTableAndTheFile)
             Answer r;
             const Bytes blob = t.read.blob_of(i, {}, &r);
             if (blob.empty()) {
+                // A shapefile has no empty geometry: GDAL reads one written there as NULL.
+                const bool shapefile = std::string(t.layer->file).find(".shp") != std::string::npos;
+                if (shapefile && r.text == "NULL" &&
+                    Stmt(db, "SELECT ?1, ST_IsEmpty(" + v.expr + ")").run(i, v.params, 2).text == std::to_string(i) + "|1")
+                    continue;
                 findings.add(form + ": a geometry written reads back as " + r.text, describe(v), where);
                 continue;
             }

@@ -32,11 +32,7 @@ constexpr int kProjcs = 0x2, kVerttran = 0x80000, kExtent = 0x2000000;
 // Under the sanitizers, which run about ten times slower, the definitions of every 16th code stand
 // for the others (the dump itself stays whole: definitions need their parts). The whole set takes
 // about half a second per form in an optimised build.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kSample = 16;
-#else
-constexpr int kSample = 1;
-#endif
+const int kSample = qtest_sanitized() ? 16 : 1;
 
 // Collects the codes of the reports filed while it lives.
 class Reports {
@@ -110,6 +106,8 @@ class BuiltinDump : public ::testing::TestWithParam<Form> {
 
 TEST_P(BuiltinDump, RebuildsEveryDefinitionAlone) {
   const Form& form = GetParam();
+  if (qtest_sanitized() && std::strcmp(form.useropts, "sf") == 0)
+    GTEST_SKIP() << "the single-file form reads the same lines: left out under the sanitizers";
   const bool text = std::strcmp(form.driver, "objedit") == 0;
   const int builtin = open_alone(desc_of("builtin", "", 0, ""), nullptr);
   ASSERT_GT(builtin, 0);
@@ -191,9 +189,7 @@ TEST_P(BuiltinDump, RebuildsEveryDefinitionAlone) {
 const Form kForms[] = {
     {"objedit", "", "Text"},
     {"xmledit", "", "Xml"},
-#if !defined(__SANITIZE_ADDRESS__)
     {"objedit", "sf", "TextSingleFile"},
-#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, BuiltinDump, ::testing::ValuesIn(kForms),

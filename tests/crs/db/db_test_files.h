@@ -57,10 +57,6 @@ inline std::map<std::string, std::string> files_of(const TempDir& dir) {
 
 // Under the sanitizers, which run about ten times slower, the rows of every 16th code stand for
 // the others.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kRowSample = 16;
-#else
-constexpr std::size_t kRowSample = 1;
-#endif
+inline const std::size_t kRowSample = qtest_sanitized() ? 16 : 1;
 
 }  // namespace dbtest

@@ -48,11 +48,7 @@ constexpr int kGrid = 11;
 // Building PROJ's systems from its database is most of the comparison's time, and several times
 // slower under the address sanitizer's allocator: there every eighth projected system is
 // compared (and every named case), the whole catalogue in the other builds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kProjectedStride = 8;
-#else
-constexpr int kProjectedStride = 1;
-#endif
+const int kProjectedStride = qtest_sanitized() ? 8 : 1;
 
 // ---- Cases that differ from PROJ on purpose ---------------------------------------------------
 

@@ -34,11 +34,7 @@ constexpr int kGrid = 5;
 
 // PROJ's handling of each system is most of the time: under the address sanitizer every fifth
 // system is compared (and every excused one).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kStride = 5;
-#else
-constexpr int kStride = 1;
-#endif
+const int kStride = qtest_sanitized() ? 5 : 1;
 
 struct PjDel {
     void operator()(PJ* p) const { proj_destroy(p); }

@@ -355,11 +355,7 @@ TEST_F(XmlForm, FlagsChooseAuthoritiesDisplayNamesAndUnitTexts)
 
 // ---- The built-in database -------------------------------------------------------------------
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kStride = 10;  // every tenth object under the sanitizers
-#else
-constexpr int kStride = 1;
-#endif
+const int kStride = qtest_sanitized() ? 10 : 1;  // every tenth object under the sanitizers
 
 TEST_F(XmlForm, EveryBuiltInObjectRoundTrips)
 {

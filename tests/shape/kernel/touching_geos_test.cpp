@@ -22,11 +22,7 @@ using reltest::Relation;
 constexpr double kUnits = 1000;
 
 /* Pairs of the relation comparison; fewer under the address checker, which slows the peer. */
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kPairs = 1500;
-#else
-constexpr int kPairs = 6000;
-#endif
+const int kPairs = qtest_sanitized() ? 1500 : 6000;
 
 struct Peer {
     k1test::Geos geos;

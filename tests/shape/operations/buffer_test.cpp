@@ -1258,11 +1258,7 @@ void geodesic_steps(double lon1, double lat1, double lon2, double lat2, int n, s
  * growing result takes minutes. */
 TEST_F(BufferUnits, GeodesicBufferOfManySegments)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    const int steps = 400; /* per geodesic: the address checker slows every union */
-#else
-    const int steps = 10000;
-#endif
+    const int steps = qtest_sanitized() ? 400 : 10000; /* per geodesic: the address checker slows every union */
     struct Case {
         const char* name;
         bool area;
@@ -1291,11 +1287,7 @@ TEST_F(BufferUnits, GeodesicBufferOfManySegments)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(b->entity, SG_ENTITY_AREA);
         EXPECT_NEAR(SgsShapeArea(b.get()), SgsShapeArea(a.get()), SgsShapeArea(a.get()) * 1e-6);
-#if !defined(__SANITIZE_ADDRESS__)
-        EXPECT_LT(seconds, 30.0);
-#else
-        (void)seconds;
-#endif
+        if (!qtest_sanitized()) EXPECT_LT(seconds, 30.0);
     }
 }
 

@@ -515,11 +515,7 @@ struct HoledSquare {
  * about a minute. */
 TEST(ShapeUnion, AreaWithManyHolesInAnyOrder)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    const int64_t k = 60; /* 3,600 holes: the address checker slows every comparison */
-#else
-    const int64_t k = 316; /* 99,856 holes */
-#endif
+    const int64_t k = qtest_sanitized() ? 60 : 316; /* 3,600 holes: the address checker slows every comparison */
     const HoledSquare h(k, k / 2);
     const double square = static_cast<double>(h.w * h.w), b = static_cast<double>((h.b1 - h.b0) * (h.b1 - h.b0));
     const Ring bring = {{h.b0, h.b0}, {h.b1, h.b0}, {h.b1, h.b1}, {h.b0, h.b1}, {h.b0, h.b0}};
@@ -546,11 +542,7 @@ TEST(ShapeUnion, AreaWithManyHolesInAnyOrder)
         int32_t parts = 0, rings = 0;
         ASSERT_EQ(SgShapeGetNumParts(r.get(), &parts, &rings), SG_SUCCESS);
         EXPECT_EQ(rings, c.rings);
-#if !defined(__SANITIZE_ADDRESS__)
-        EXPECT_LT(seconds, 30.0);
-#else
-        (void)seconds;
-#endif
+        if (!qtest_sanitized()) EXPECT_LT(seconds, 30.0);
     }
 }
 

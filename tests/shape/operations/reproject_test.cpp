@@ -1299,11 +1299,7 @@ void refused_allocations_never_give_another_shape()
                       {18924313.4, 1000000}}},
         {4326, 32632, {{40, 10}, {70, 10}, {70, 20}, {40, 20}, {40, 10}}},
     };
-#if defined(__SANITIZE_ADDRESS__)
-    const int last = 2;  // the sanitizer build runs some twenty times slower: the zone's two areas
-#else
-    const int last = static_cast<int>(std::size(cases));
-#endif
+    const int last = qtest_sanitized() ? 2 : static_cast<int>(std::size(cases));  // the sanitizer build runs some twenty times slower: the zone's two areas
     int index = 0;
     for (const Case& c : cases) {
         if (++index > last) break;
