@@ -107,7 +107,10 @@ int S_fill_native(sqlite3_stmt* stmt, int srid, SgCoordRef* cr, int* status)
 uint32_t S_file_version(sqlite3* db, const char* file)
 {
     unsigned version = 0;
-    if (!db || sqlite3_file_control(db, file, SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return 0;
+    // Main by a null name, which SQLite takes for main without looking the name up: this runs
+    // for every row a cached SRID answers.
+    const char* name = file && file[0] == 'm' && !strcmp(file, "main") ? nullptr : file;
+    if (!db || sqlite3_file_control(db, name, SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return 0;
     return version;
 }
 
@@ -154,20 +157,37 @@ int S_cache_append(GlobalFuncInfo* info, const WChar* database, int geopackage, 
     info->srid_cache = static_cast<SridCacheEntry*>(grown);
     info->srid_cache[info->srid_cache_count++] = {
         cr, name, geopackage, 0, text, file, S_file_version(info->connection, file), info->catalog_epoch,
-        info->statement_serial, 0};
+        info->statement_serial, 0, UINT64_MAX, 0};
     return SQLITE_OK;
 }
 
 // Whether the entry was found current under the connection's catalog epoch and the present
 // version of its database's content, as far as SQLite can tell it now.
-bool S_current(const GlobalFuncInfo* info, const SridCacheEntry& e)
+bool S_current(const GlobalFuncInfo* info, SridCacheEntry& e)
 {
     if (e.validating) return true;
-    if (e.epoch != info->catalog_epoch || e.file_version != S_file_version(info->connection, e.file)) return false;
+    if (e.epoch != info->catalog_epoch) return false;
+    // Found current by its file's version since the present statement started: SQLite learns of
+    // another connection's commit only when a transaction starts, which within one statement the
+    // statement's own transaction or a statement of ours (whose start moves the count) does, and
+    // this connection's own changes move the catalog epoch. The lookups of one statement so
+    // answered are bounded, so that an entry is still looked at again now and then where the
+    // application took the statement hook over and the count stands still.
+    constexpr uint32_t kConfirmedUses = 4096;
+    if (e.confirmed_start == info->statement_serial && e.confirmed_uses < kConfirmedUses) {
+        ++e.confirmed_uses;
+        return true;
+    }
+    if (e.file_version != S_file_version(info->connection, e.file)) return false;
     // Without a transaction on the database SQLite has not looked at the file since its last
     // one: the entry holds for the statement it was found current in.
-    return e.statement == info->statement_serial ||
-           (info->connection && sqlite3_txn_state(info->connection, e.file) != SQLITE_TXN_NONE);
+    const bool current = e.statement == info->statement_serial ||
+                         (info->connection && sqlite3_txn_state(info->connection, e.file) != SQLITE_TXN_NONE);
+    if (current) {
+        e.confirmed_start = info->statement_serial;
+        e.confirmed_uses = 0;
+    }
+    return current;
 }
 
 bool S_same_name(const WChar* a, const WChar* b)
@@ -221,20 +241,30 @@ namespace {
 SridCacheEntry* S_entry_of(const GlobalFuncInfo* info, const WChar* database, int srid, int geopackage)
 {
     if (!database) database = u"";
+    // The entry the last lookup found first: a scan asks one SRID row after row.
+    const int32_t hit = info->srid_cache_hit;
+    if (hit >= 0 && hit < info->srid_cache_count) {
+        SridCacheEntry& e = info->srid_cache[hit];
+        if (!e.retired && e.coordref->srid == srid && e.geopackage == geopackage && S_same_name(e.database_name, database))
+            return &e;
+    }
     for (int32_t i = 0; i < info->srid_cache_count; ++i) {
         SridCacheEntry& e = info->srid_cache[i];
         if (e.retired || e.coordref->srid != srid || e.geopackage != geopackage) continue;
         // Entries are mostly made from the context's own (lower-case) name, so the plain
         // comparison settles nearly every lookup; SQLite's own case folding of database names
         // (ASCII letters only) decides the rest.
-        if (S_same_name(e.database_name, database) || !S_ascii_casecmpW(e.database_name, database)) return &e;
+        if (S_same_name(e.database_name, database) || !S_ascii_casecmpW(e.database_name, database)) {
+            const_cast<GlobalFuncInfo*>(info)->srid_cache_hit = i;
+            return &e;
+        }
     }
     return nullptr;
 }
 
 SgCoordRef* S_cached_of(const GlobalFuncInfo* info, const WChar* database, int srid, int geopackage)
 {
-    const SridCacheEntry* e = S_entry_of(info, database, srid, geopackage);
+    SridCacheEntry* e = S_entry_of(info, database, srid, geopackage);
     return e && S_current(info, *e) ? e->coordref : nullptr;
 }
 }  // namespace
@@ -270,7 +300,7 @@ extern "C" int S_coordref_from_srid_of(sqlite3* db, GlobalFuncInfo* info, const 
     // An entry not found current since the connection or another one may have changed the
     // catalog is kept when its row reads as it did, and retired when the row changed or went.
     // (By index: lookups nested in the query below may grow the cache and move it.)
-    const SridCacheEntry* found = S_entry_of(info, database, srid, geopackage);
+    SridCacheEntry* found = S_entry_of(info, database, srid, geopackage);
     if (found && S_current(info, *found)) {
         *coordref = found->coordref;
         return SQLITE_OK;
@@ -337,7 +367,7 @@ extern "C" int S_native_coordref_on_geopackage(sqlite3* db, GlobalFuncInfo* info
     *status = 0;
     // A native catalog found before answers from the cache, whatever its database.
     for (int32_t i = 0; i < info->srid_cache_count; ++i) {
-        const SridCacheEntry& e = info->srid_cache[i];
+        SridCacheEntry& e = info->srid_cache[i];
         if (!e.geopackage && !e.retired && e.coordref->srid == srid && S_current(info, e)) {
             *coordref = e.coordref;
             return SQLITE_OK;

@@ -770,27 +770,31 @@ extern "C" void S_KeepGeoPackageExtent(sqlite3_context* context, const unsigned 
     S_keep_extent(work->extent, blob, length, s.coordref, e);
 }
 
+extern "C" int S_NativeBlobReadsWhole(sqlite3_context* context, const unsigned char* blob, int64_t length)
+{
+    GlobalFuncInfo* info = S_info(context);
+    if (info->is_geopackage || !blob) return 0;
+    // A plain point (the commonest stored value): its header and one pair, as the walk would
+    // read them. (The point count, bytes 4 to 7, read first: other values go straight to the
+    // walk.)
+    int srid = 0, kind = 0, content = 0;
+    int64_t x = 0, y = 0;
+    if (length >= NATIVE_BLOB_HEADER && blob[4] == 1 && !blob[5] && !blob[6] && !blob[7] &&
+        db_blob_plain_point(blob, length, &srid, &kind, &content, &x, &y))
+        return S_coordref_cached(info, info->database_name, srid) ? 1 : 0;
+    return S_NativeBlobWalksWhole(context, blob, length, 0, nullptr);
+}
+
 extern "C" int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value** argv, int index,
                                        const char* function)
 {
     // The extent readers read exactly the values that read whole (a native blob by the checked
     // walk of its coordinates where it can tell), and refuse the others with the decoder's error.
     // The walk alone answers for a native blob of a cached SRID on a native connection.
-    GlobalFuncInfo* info = S_info(context);
     sqlite3_value* arg = argv[index];
-    if (!info->is_geopackage && sqlite3_value_type(arg) == SQLITE_BLOB) {
+    if (!S_info(context)->is_geopackage && sqlite3_value_type(arg) == SQLITE_BLOB) {
         const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(arg));
-        const int length = sqlite3_value_bytes(arg);
-        // A plain point (the commonest stored value): its header and one pair, as the walk
-        // would read them.
-        int srid = 0, kind = 0, content = 0;
-        int64_t x = 0, y = 0;
-        // (The point count, bytes 4 to 7, read first: other values go straight to the walk.)
-        if (blob && length >= NATIVE_BLOB_HEADER && blob[4] == 1 && !blob[5] && !blob[6] && !blob[7] &&
-            db_blob_plain_point(blob, length, &srid, &kind, &content, &x, &y) &&
-            S_coordref_cached(info, info->database_name, srid))
-            return 1;
-        if (blob && S_NativeBlobWalksWhole(context, blob, length, 0, nullptr)) return 1;
+        if (S_NativeBlobReadsWhole(context, blob, sqlite3_value_bytes(arg))) return 1;
     }
     EnvRelateInfo ignored;
     return S_GeometryArg2EnvExtent(context, argv, index, nullptr, function, 1, &ignored);

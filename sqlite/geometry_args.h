@@ -69,6 +69,10 @@ int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value** argv, int 
 // 1 when the argument reads whole on the coordinate reference of its SRID, as the extent
 // readers read it; 0 with the decoder's error set (NULL for a NULL argument).
 int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value** argv, int index, const char* function);
+// The quick part of S_GeometryArgReadsWhole for a blob already read: 1 for a native blob on a
+// native connection that reads whole by its plain point or the checked walk, its SRID's
+// coordinate reference cached; 0 for any other, which S_GeometryArgReadsWhole then decides.
+int S_NativeBlobReadsWhole(sqlite3_context* context, const unsigned char* blob, int64_t length);
 // 1 when a native blob reads whole by the checked walk of its coordinates (no decoding) and the
 // connection has its SRID's coordinate reference cached; 0 leaves the blob to the full decoder.
 // KEEP (a column check) keeps the blob that passes for the extent readers that ask it next.

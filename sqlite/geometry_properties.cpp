@@ -105,6 +105,7 @@ bool S_walked(sqlite3_context* context, Facts* f)
 // 1 when the argument reads whole, with f->empty settled; 0 with the decoder's error set.
 int S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const char* name, Facts* f)
 {
+    if (!f->geopackage && S_NativeBlobReadsWhole(context, f->blob, f->length)) return 1;
     if (S_walked(context, f)) return 1;
     if (!S_GeometryArgReadsWhole(context, argv, 0, name)) return 0;
     // A body without coordinates reads as the empty geometry of its kind, flag or not.

@@ -74,6 +74,7 @@ extern "C" void S_restore_execution_info(GlobalFuncInfo* live, const GlobalFuncI
     *live = *snapshot;
     live->srid_cache = kept.srid_cache;
     live->srid_cache_count = kept.srid_cache_count;
+    live->srid_cache_hit = kept.srid_cache_hit;
     live->gdal_loaded = kept.gdal_loaded;
     memcpy(live->gdal_functions, kept.gdal_functions, sizeof kept.gdal_functions);
     live->gml_epsg_code = kept.gml_epsg_code;

@@ -29,6 +29,10 @@ struct SridCacheEntry {
     uint64_t epoch;         // the connection's catalog epoch then
     uint64_t statement;     // the connection's statement serial then
     int32_t validating;     // its row is being read again: nested lookups take it as it stands
+    // The statement start (GlobalFuncInfo::statement_serial) in which it was last found current
+    // by its file's version, and the lookups answered since without asking the version again.
+    uint64_t confirmed_start;
+    uint32_t confirmed_uses;
 };
 
 struct GlobalFuncInfo {
@@ -39,6 +43,7 @@ struct GlobalFuncInfo {
     int32_t statement_action;             // code of the last INSERT (18), SELECT (21) or UPDATE (23)
     SridCacheEntry* srid_cache;
     int32_t srid_cache_count;
+    int32_t srid_cache_hit;  // the entry the last lookup found (looked at first)
     int32_t write_pending;      // a write action was seen and not yet denied
     int32_t main_is_read_only;  // writes to database "main" are denied
     int32_t is_geopackage;      // main had a gpkg_contents table at start-up

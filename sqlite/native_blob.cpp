@@ -129,8 +129,9 @@ extern "C" int db_blob_to_compressed_feature(const unsigned char* blob, int64_t 
     return 0;
 }
 
-extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, int* srid, int* sql_type, int* content,
-                                   int64_t* x, int64_t* y)
+// Runs for every row of a point column: the codings are read inline (flatten), without calls.
+extern "C" [[gnu::flatten]] int db_blob_plain_point(const unsigned char* blob, int64_t length, int* srid,
+                                                    int* sql_type, int* content, int64_t* x, int64_t* y)
 {
     if (length < 18 || blob[0] != NATIVE_BLOB_MAGIC) return 0;
     const GeometryBlobHeader h = S_header_of(blob);
@@ -139,11 +140,12 @@ extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, in
     const unsigned char* p = blob + NATIVE_BLOB_HEADER;
     const unsigned char* end = blob + length;
     // The byte string: a 4-byte length field, precision, content, annotation and flag bytes,
-    // then x and y (z and measure may follow).
-    int32_t body = 0;
-    if (end - p < JXS_COMP_HEADER_SIZE || !JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 ||
-        body != end - p - JXS_COMP_HEADER_SIZE)
-        return 0;
+    // then x and y (z and measure may follow). The length is a coding within the field's four
+    // bytes, read as JXS_decode_varLONG_n bounded there reads it (the header's eight bytes are
+    // there: 18 bytes or more in all).
+    int64_t body = 0;
+    const unsigned char* field_end = jxs::decode_i64_window(p, &body);
+    if (!field_end || field_end > p + 4 || body < 0 || body != end - p - JXS_COMP_HEADER_SIZE) return 0;
     if ((p[5] & ~(JXS_CONTENT_Z | JXS_CONTENT_M)) || p[6] > 0x3F || !S_kind_fits_content(h.entity, h.sql_type, p[5])) return 0;
     const unsigned char* q = p + JXS_COMP_HEADER_SIZE;
     const unsigned char* body_end = q + body;
