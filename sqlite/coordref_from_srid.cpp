@@ -173,7 +173,7 @@ bool S_current(const GlobalFuncInfo* info, SridCacheEntry& e)
     // this connection's own changes move the catalog epoch. The lookups of one statement so
     // answered are bounded, so that an entry is still looked at again now and then where the
     // application took the statement hook over and the count stands still.
-    constexpr uint32_t kConfirmedUses = 4096;
+    constexpr uint32_t kConfirmedUses = 256;
     if (e.confirmed_start == info->statement_serial && e.confirmed_uses < kConfirmedUses) {
         ++e.confirmed_uses;
         return true;
