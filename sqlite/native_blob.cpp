@@ -129,9 +129,77 @@ extern "C" int db_blob_to_compressed_feature(const unsigned char* blob, int64_t 
     return 0;
 }
 
-// Runs for every row of a point column: the codings are read inline (flatten), without calls.
-extern "C" [[gnu::flatten]] int db_blob_plain_point(const unsigned char* blob, int64_t length, int* srid,
-                                                    int* sql_type, int* content, int64_t* x, int64_t* y)
+namespace {
+
+#if defined(__x86_64__)
+// The bits of v under mask m, packed at the bottom (BMI2's pext; only where the processor has it).
+__attribute__((always_inline)) inline uint64_t S_extract_bits(uint64_t v, uint64_t m)
+{
+    uint64_t r;
+    asm("pextq %2, %1, %0" : "=r"(r) : "r"(v), "r"(m));
+    return r;
+}
+#else
+inline uint64_t S_extract_bits(uint64_t, uint64_t) { return 0; }
+#endif
+
+// Whether the processor extracts bits under a mask (asked once).
+bool S_extracts_bits()
+{
+#if defined(__x86_64__)
+    static const bool can = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("bmi2") != 0;
+    }();
+    return can;
+#else
+    return false;
+#endif
+}
+
+// One signed coding at p, bounded by end, as S_read_coding reads it (the eight bytes before end
+// readable): the coding in the eight bytes at p, or among the last seven bytes in the word that
+// ends at end, its magnitude extracted in one step (Extract) or joined group by group.
+template <bool Extract>
+__attribute__((always_inline)) inline const unsigned char* S_point_coding(const unsigned char* p, const unsigned char* end,
+                                                                         int64_t* v)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const int64_t left = end - p;
+    if (left <= 0) return nullptr;
+    uint64_t w;
+    if (left >= 8) {
+        memcpy(&w, p, 8);
+    } else {
+        memcpy(&w, end - 8, 8);
+        w >>= 8 * (8 - left);  // the zero bytes shifted in stop a coding that runs past end
+    }
+    const uint64_t stops = ~w & 0x8080808080808080ull;
+    if (stops) {
+        const int bytes = (__builtin_ctzll(stops) >> 3) + 1;
+        if (bytes > left) return nullptr;
+        const uint64_t x = w & (stops ^ (stops - 1));
+        uint64_t mag;
+        if constexpr (Extract) {
+            mag = S_extract_bits(x, 0x7F7F7F7F7F7F7F3Full);
+        } else {
+            uint64_t g = (x & 0x7F7F7F7F7F7F7F00ull) | ((x & 0x3F) << 1);
+            g = (g & 0x007F007F007F007Full) | ((g & 0x7F007F007F007F00ull) >> 1);
+            g = (g & 0x00003FFF00003FFFull) | ((g & 0x3FFF00003FFF0000ull) >> 2);
+            g = (g & 0x000000000FFFFFFFull) | ((g & 0x0FFFFFFF00000000ull) >> 4);
+            mag = g >> 1;
+        }
+        *v = (x & 0x40) ? static_cast<int64_t>(uint64_t{0} - mag) : static_cast<int64_t>(mag);
+        return p + bytes;
+    }
+#endif
+    return JXS_decode_varINT64_n(p, end, v);
+}
+
+// db_blob_plain_point; it runs for every row of a point column.
+template <bool Extract>
+int S_plain_point(const unsigned char* blob, int64_t length, int* srid, int* sql_type, int* content, int64_t* x,
+                  int64_t* y)
 {
     if (length < 18 || blob[0] != NATIVE_BLOB_MAGIC) return 0;
     const GeometryBlobHeader h = S_header_of(blob);
@@ -144,20 +212,19 @@ extern "C" [[gnu::flatten]] int db_blob_plain_point(const unsigned char* blob, i
     // bytes, read as JXS_decode_varLONG_n bounded there reads it (the header's eight bytes are
     // there: 18 bytes or more in all).
     int64_t body = 0;
-    const unsigned char* field_end = jxs::decode_i64_window(p, &body);
+    const unsigned char* field_end = S_point_coding<Extract>(p, p + 8, &body);
     if (!field_end || field_end > p + 4 || body < 0 || body != end - p - JXS_COMP_HEADER_SIZE) return 0;
     if ((p[5] & ~(JXS_CONTENT_Z | JXS_CONTENT_M)) || p[6] > 0x3F || !S_kind_fits_content(h.entity, h.sql_type, p[5])) return 0;
     const unsigned char* q = p + JXS_COMP_HEADER_SIZE;
-    const unsigned char* body_end = q + body;
     int64_t vx = 0, vy = 0;
-    if (!(q = S_read_coding(q, body_end, &vx)) || !(q = S_read_coding(q, body_end, &vy))) return 0;
+    if (!(q = S_point_coding<Extract>(q, end, &vx)) || !(q = S_point_coding<Extract>(q, end, &vy))) return 0;
     constexpr int64_t kMax = int64_t{1} << 53;
     if (SgIsPartSeparator({vx, vy}) || vx < 0 || vx > kMax || vy < 0 || vy > kMax) return 0;
     // z and the measure follow, each held to the range the general decoder's check holds it to.
     int64_t extra = 0;
-    if ((p[5] & JXS_CONTENT_Z) && (!(q = S_read_coding(q, body_end, &extra)) || !S_z_in_range(extra)))
+    if ((p[5] & JXS_CONTENT_Z) && (!(q = S_point_coding<Extract>(q, end, &extra)) || !S_z_in_range(extra)))
         return 0;
-    if ((p[5] & JXS_CONTENT_M) && (!(q = S_read_coding(q, body_end, &extra)) || !S_m_in_range(extra)))
+    if ((p[5] & JXS_CONTENT_M) && (!(q = S_point_coding<Extract>(q, end, &extra)) || !S_m_in_range(extra)))
         return 0;
     *srid = h.srid;
     *sql_type = h.sql_type;
@@ -165,6 +232,15 @@ extern "C" [[gnu::flatten]] int db_blob_plain_point(const unsigned char* blob, i
     *x = vx;
     *y = vy;
     return 1;
+}
+
+}  // namespace
+
+extern "C" int db_blob_plain_point(const unsigned char* blob, int64_t length, int* srid, int* sql_type, int* content,
+                                   int64_t* x, int64_t* y)
+{
+    return S_extracts_bits() ? S_plain_point<true>(blob, length, srid, sql_type, content, x, y)
+                             : S_plain_point<false>(blob, length, srid, sql_type, content, x, y);
 }
 
 extern "C" int db_geometry_blob_get_system_extent(const unsigned char* blob, int64_t length, const SgCoordRef* cr,
