@@ -149,7 +149,26 @@ __attribute__((always_inline)) inline const unsigned char* S_read_coding(const u
 }
 
 // The checked walk (native_blob_walk.cpp): a box answered only for a blob every reader reads.
+// It takes the vector path (below) where the processor has one and the blob fits it.
 int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box, int* convex = nullptr,
                    const SgIntEnvelope* unless_meeting = nullptr);
+// The same walk on the scalar path only: the reference the vector path must agree with.
+int S_checked_walk_scalar(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box,
+                          int* convex = nullptr, const SgIntEnvelope* unless_meeting = nullptr);
+
+// The vector path (native_blob_walk_vector.cpp), for the N points of one part from pos to the
+// byte string's end, with the STORED envelope (minx, miny, maxx, maxy): true (and the position
+// after the points) only where the scalar walk of that kind accepts the points with the stored
+// envelope as their box; false where it cannot tell, and the scalar walk decides.
+enum class VectorWalkKind { kArea, kLine, kPoints };
+bool S_vector_walk_available();
+// The readers of the vector path's processors for the stored envelope (four codings from p,
+// bounded by end: the position after them or null) and for a byte string's length (one coding
+// of up to four bytes from p, whose eight bytes are readable), with the values
+// JXS_decode_varINT64_n and JXS_decode_varLONG_n give.
+const unsigned char* S_vector_read_envelope(const unsigned char* p, const unsigned char* end, int64_t stored[4]);
+bool S_vector_read_length(const unsigned char* p, int32_t* length);
+bool S_vector_walk(const unsigned char* pos, const unsigned char* end, int32_t n, const int64_t stored[4],
+                   VectorWalkKind kind, const unsigned char** after);
 
 }  // namespace native_blob_detail

@@ -447,8 +447,11 @@ namespace native_blob_detail {
 // and none straight on or back, the edge directions going round once, and the spans of x and y
 // below 2^26 (turns are taken in 64 bits: exact within those spans, and a ring beyond them is
 // refused whatever its turns).
-int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box, int* convex,
-                   const SgIntEnvelope* unless_meeting)
+namespace {
+
+template <bool Vector>
+int S_walk_blob(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box, int* convex,
+                const SgIntEnvelope* unless_meeting)
 {
     if (convex) *convex = 0;
     if (length < NATIVE_BLOB_HEADER + JXS_COMP_HEADER_SIZE || blob[0] != NATIVE_BLOB_MAGIC) return 0;
@@ -469,9 +472,13 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     const unsigned char* p = blob + NATIVE_BLOB_HEADER;
     int64_t stored[4] = {0, 0, 0, 0};
     if (n > 10) {
-        Stream envelope{p, end};
-        for (int i = 0; i < 4 && envelope.pos; ++i) envelope.next(&stored[i]);
-        p = envelope.pos;
+        if constexpr (Vector) {
+            p = S_vector_read_envelope(p, end, stored);
+        } else {
+            Stream envelope{p, end};
+            for (int i = 0; i < 4 && envelope.pos; ++i) envelope.next(&stored[i]);
+            p = envelope.pos;
+        }
         // A stored envelope that meets the caller's box: the walk's box, which must equal it,
         // would meet it too, and the caller reads the value in full anyway.
         const SgIntEnvelope* w = unless_meeting;
@@ -494,7 +501,7 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     // only (the flags of annotations and parametric shapes go to the full decoder).
     if (!p || end - p < JXS_COMP_HEADER_SIZE || end - p > INT32_MAX) return 0;
     int32_t body = 0;
-    if (!JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 || body != end - p - JXS_COMP_HEADER_SIZE) return 0;
+    if (!(Vector ? S_vector_read_length(p, &body) : JXS_decode_varLONG_n(p, p + 4, &body) != nullptr) || body < 0 || body != end - p - JXS_COMP_HEADER_SIZE) return 0;
     const int content = p[5];
     if ((content & ~(JXS_CONTENT_Z | JXS_CONTENT_M)) || p[6] > 0x3F || !S_kind_fits_content(h.entity, h.sql_type, content))
         return 0;
@@ -508,8 +515,19 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     SgIntEnvelope e;
     bool ok;
     const bool line = base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE;
+    const unsigned char* after = nullptr;
     if (base == SG_ENTITY_AREA && convex && !separators_allowed) {
         ok = S_walk_convex_ring(s, n, table, e, convex);
+    } else if (Vector && n > 10 && table.count == 0 &&
+               S_vector_walk(s.pos, s.end, n, stored,
+                             base == SG_ENTITY_AREA ? VectorWalkKind::kArea
+                             : line                 ? VectorWalkKind::kLine
+                                                    : VectorWalkKind::kPoints,
+                             &after)) {
+        // The scalar walk would accept these points with the stored envelope as their box.
+        s.pos = after;
+        e = {stored[0], stored[1], stored[2], stored[3]};
+        ok = true;
     } else if (S_can_extract()) {
         ok = S_walk_kind<true>(base, line, separators_allowed, s, n, table, e);
     } else {
@@ -522,6 +540,21 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     *srid = h.srid;
     *box = e;
     return 1;
+}
+
+}  // namespace
+
+int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box, int* convex,
+                   const SgIntEnvelope* unless_meeting)
+{
+    return S_vector_walk_available() ? S_walk_blob<true>(blob, length, srid, box, convex, unless_meeting)
+                                     : S_walk_blob<false>(blob, length, srid, box, convex, unless_meeting);
+}
+
+int S_checked_walk_scalar(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box, int* convex,
+                          const SgIntEnvelope* unless_meeting)
+{
+    return S_walk_blob<false>(blob, length, srid, box, convex, unless_meeting);
 }
 
 }  // namespace native_blob_detail
