@@ -24,57 +24,44 @@ namespace native_blob_vector {
 // one of the first two is (a longer coding counts as one byte in the layout).
 constexpr unsigned kQuadLong = 1, kPairLong = 2;
 
-struct QuadCodings {
-    unsigned bytes, layout, pair_bytes;
-    bool quad_fits, pair_fits;
+struct QuadTables {
+    std::array<unsigned char, 65536> bytes;
+    std::array<uint16_t, 65536> layouts;
 };
 
-constexpr QuadCodings S_quad_of(unsigned mask)
+constexpr QuadTables S_quad_tables()
 {
-    QuadCodings q{0, 0, 0, true, true};
-    unsigned at = 0;
-    for (unsigned i = 0; i < 4; ++i) {
-        unsigned length = 1;
-        while (at + length - 1 < 16 && (mask >> (at + length - 1)) & 1) ++length;
-        if (length > 4 || at + length > 16) {
-            q.quad_fits = false;
-            if (i < 2) q.pair_fits = false;
-            length = 1;
-        }
-        q.layout |= (length - 1) << (2 * i);
-        at += length;
-        if (i == 1) q.pair_bytes = at;
-    }
-    q.bytes = q.quad_fits ? at : 16;
-    return q;
-}
-
-constexpr std::array<unsigned char, 65536> S_quad_bytes()
-{
-    std::array<unsigned char, 65536> t{};
-    for (unsigned mask = 0; mask < 65536; ++mask) t[mask] = static_cast<unsigned char>(S_quad_of(mask).bytes);
-    return t;
-}
-constexpr std::array<uint16_t, 65536> S_quad_layouts()
-{
-    std::array<uint16_t, 65536> t{};
+    QuadTables t{};
     for (unsigned mask = 0; mask < 65536; ++mask) {
-        const QuadCodings q = S_quad_of(mask);
-        t[mask] = static_cast<uint16_t>((q.layout << 4) | (q.quad_fits ? 0 : kQuadLong) | (q.pair_fits ? 0 : kPairLong));
+        unsigned at = 0, layout = 0, flags = 0;
+        for (unsigned i = 0; i < 4; ++i) {
+            // The coding at byte at ends at the first clear bit from there (bit 16 of ~mask is set).
+            unsigned length = static_cast<unsigned>(__builtin_ctz(~mask >> at)) + 1;
+            if (length > 4 || at + length > 16) {
+                flags |= i < 2 ? kQuadLong | kPairLong : kQuadLong;
+                length = 1;
+            }
+            layout |= (length - 1) << (2 * i);
+            at += length;
+        }
+        t.bytes[mask] = static_cast<unsigned char>(flags ? 16 : at);
+        t.layouts[mask] = static_cast<uint16_t>((layout << 4) | flags);
     }
     return t;
 }
-constexpr std::array<unsigned char, 65536> kQuadBytes = S_quad_bytes();
-constexpr std::array<uint16_t, 65536> kQuadLayouts = S_quad_layouts();
+constexpr QuadTables kQuad = S_quad_tables();
+constexpr const std::array<unsigned char, 65536>& kQuadBytes = kQuad.bytes;
+constexpr const std::array<uint16_t, 65536>& kQuadLayouts = kQuad.layouts;
 
 // For each layout, the byte shuffle that puts coding i's bytes at the bottom of 32-bit lane i,
-// zero above them.
+// zero above them; and sixteen bytes more, so that an offset with flags (a few bytes past a
+// shuffle, whose result is refused) reads within the table.
 struct alignas(16) Shuffle {
     unsigned char b[16];
 };
-constexpr std::array<Shuffle, 256> S_quad_shuffles()
+constexpr std::array<Shuffle, 257> S_quad_shuffles()
 {
-    std::array<Shuffle, 256> t{};
+    std::array<Shuffle, 257> t{};
     for (unsigned layout = 0; layout < 256; ++layout) {
         unsigned at = 0;
         for (unsigned i = 0; i < 4; ++i) {
@@ -86,7 +73,7 @@ constexpr std::array<Shuffle, 256> S_quad_shuffles()
     }
     return t;
 }
-constexpr std::array<Shuffle, 256> kQuadShuffles = S_quad_shuffles();
+constexpr std::array<Shuffle, 257> kQuadShuffles = S_quad_shuffles();
 
 // The bytes of the first two codings (one point) of a layout entry whose pair fits.
 inline unsigned S_first_pair_bytes(unsigned layout) { return ((layout >> 4) & 3) + ((layout >> 6) & 3) + 2; }
@@ -157,8 +144,9 @@ QV_TARGET Window S_window(const unsigned char* pos)
     return w;
 }
 
-// The differences of four points: four codings from the sixteen bytes a (shuffle offset la) and
-// four from the sixteen bytes b (offset lb), each in its 32-bit lane.
+// The differences of four points: four codings from the sixteen bytes a (layout entry la) and
+// four from the sixteen bytes b (entry lb), each in its 32-bit lane; garbage where an entry has
+// flags.
 QV_TARGET __m256i S_decode4(__m128i a, __m128i b, unsigned la, unsigned lb)
 {
     const __m256i low7 = _mm256_set1_epi32(0x7F7F7F3F);  // six bits of byte 0, seven of the others
@@ -170,8 +158,8 @@ QV_TARGET __m256i S_decode4(__m128i a, __m128i b, unsigned la, unsigned lb)
     const auto* shuffles = reinterpret_cast<const unsigned char*>(kQuadShuffles.data());
     const __m256i raw = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
     const __m256i order = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(shuffles + la))),
-        _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles + lb)), 1);
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles + la))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles + lb)), 1);
     // Lane i of v: coding i's bytes; its magnitude joined from the 6- and 7-bit groups, its sign
     // from bit 6 of its first byte (psignd's zero for a zero operand: the or'd 1 keeps the
     // operand nonzero).
@@ -181,8 +169,7 @@ QV_TARGET __m256i S_decode4(__m128i a, __m128i b, unsigned la, unsigned lb)
 }
 
 // The eight points of window w from the differences d1 (the first four) and d2: their running
-// sums from the last point, the box of their offsets and the cross product of each with the
-// one before it (p - d: twice the ring's area, summed).
+// sums from the last point, the box of their offsets and the ring's area.
 template <bool Area>
 QV_TARGET void S_step8(Sums& s, __m256i d1, __m256i d2)
 {
@@ -196,28 +183,32 @@ QV_TARGET void S_step8(Sums& s, __m256i d1, __m256i d2)
     s.lo = _mm256_min_epi32(s.lo, _mm256_min_epi32(p1, p2));
     s.hi = _mm256_max_epi32(s.hi, _mm256_max_epi32(p1, p2));
     if constexpr (Area) {
-        const __m256i q1 = _mm256_sub_epi32(p1, d1), q2 = _mm256_sub_epi32(p2, d2);
-        const __m256i xy = _mm256_add_epi64(_mm256_mul_epi32(q1, _mm256_shuffle_epi32(p1, 0xB1)),
-                                            _mm256_mul_epi32(q2, _mm256_shuffle_epi32(p2, 0xB1)));
-        const __m256i yx = _mm256_add_epi64(_mm256_mul_epi32(_mm256_srli_epi64(q1, 32), p1),
-                                            _mm256_mul_epi32(_mm256_srli_epi64(q2, 32), p2));
-        s.area = _mm256_add_epi64(s.area, _mm256_sub_epi64(xy, yx));
+        // Twice the ring's area as the sum over its edges of (x before + x after) * (y after -
+        // y before): the cross products' sum for a closed ring. x + x fits 32 bits (spans below
+        // 2^30); the products are taken in 64.
+        const __m256i x1 = _mm256_sub_epi32(_mm256_add_epi32(p1, p1), d1);
+        const __m256i x2 = _mm256_sub_epi32(_mm256_add_epi32(p2, p2), d2);
+        s.area = _mm256_add_epi64(s.area, _mm256_add_epi64(_mm256_mul_epi32(x1, _mm256_srli_epi64(d1, 32)),
+                                                           _mm256_mul_epi32(x2, _mm256_srli_epi64(d2, 32))));
     }
     s.base = _mm256_permute4x64_epi64(p2, 0xFF);
 }
 
-// Eight points while 64 bytes are readable at pos and eight or more are left.
+// Eight points while 64 bytes are readable at pos and eight or more are left. The layouts'
+// flags are gathered in *flags, for the caller to refuse a longer coding met (a run of sixteen
+// bytes with one moves the reader on by sixteen bytes: what it reads after stays in bounds).
 template <bool Area>
-QV_TARGET bool S_run8(Sums& s, const unsigned char*& pos, const unsigned char* last, int32_t& left)
+QV_TARGET void S_run8(Sums& s, const unsigned char*& pos, const unsigned char* last, int32_t& left, unsigned* flags)
 {
+    unsigned seen = 0;
     while (left >= 8 && pos <= last) {
         const Window w = S_window(pos);
-        if ((w.la | w.lb | w.lc | w.le) & kQuadLong) return false;
+        seen |= w.la | w.lb | w.lc | w.le;
         S_step8<Area>(s, S_decode4(w.a, w.b, w.la, w.lb), S_decode4(w.c, w.e, w.lc, w.le));
         pos = w.after;
         left -= 8;
     }
-    return true;
+    *flags |= seen;
 }
 
 // The walk proper, from the first point (rx, ry, relative to the envelope's low corner) over
@@ -234,7 +225,8 @@ __attribute__((target("avx2"))) bool S_run(const unsigned char* pos, const unsig
     Sums s;
     s.base = s.lo = s.hi = _mm256_set1_epi64x(static_cast<int64_t>(first));
     s.area = _mm256_setzero_si256();
-    if (end - pos >= 64 && !S_run8<Area>(s, pos, end - 64, left)) return false;
+    unsigned flags = 0;
+    if (end - pos >= 64) S_run8<Area>(s, pos, end - 64, left, &flags);
     if (left > 0) {
         // The last bytes (fewer than 64) read from a copy, zeros after them.
         alignas(32) unsigned char buf[128];
@@ -244,8 +236,8 @@ __attribute__((target("avx2"))) bool S_run(const unsigned char* pos, const unsig
             S_copy_tail(buf, pos, static_cast<size_t>(end - pos));
             pos = buf;
         }
-        if (!S_run8<Area>(s, pos, buf + 64, left)) return false;
-        if (left >= 8) return false;  // past end in the copy
+        S_run8<Area>(s, pos, buf + 64, left, &flags);
+        if (left >= 8 || (flags & kQuadLong)) return false;  // past end in the copy, or a longer coding
         if (left > 0) {
             // The last one to seven points: the differences of the points after them are set to
             // 0 (each repeats the last point, which changes neither the box nor the area). The
@@ -272,7 +264,7 @@ __attribute__((target("avx2"))) bool S_run(const unsigned char* pos, const unsig
         }
         if (tail) pos = tail + (pos - buf);
     }
-    if (pos > end) return false;
+    if (pos > end || (flags & kQuadLong)) return false;
     // The lowest and highest offsets must be the envelope's corners.
     __m128i l = _mm_min_epi32(_mm256_castsi256_si128(s.lo), _mm256_extracti128_si256(s.lo, 1));
     l = _mm_min_epi32(l, _mm_shuffle_epi32(l, 0x4E));
