@@ -247,6 +247,47 @@ __attribute__((noinline)) Pair S_read_pair_slowly(const unsigned char* p, const 
     return out;
 }
 
+// A coding of up to eight bytes at p with eight bytes readable before end, as
+// jxs::decode_i64_short reads it: with Extract by bit extraction (its six and seven-bit groups
+// gathered under a mask), else by that reader; null for any other.
+template <bool Extract>
+__attribute__((always_inline)) inline const unsigned char* S_first_coding(const unsigned char* p, const unsigned char* end,
+                                                                          int64_t* v)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if constexpr (Extract) {
+        if (end - p < 8) return nullptr;
+        uint64_t w;
+        memcpy(&w, p, 8);
+        const uint64_t stops = ~w & 0x8080808080808080ull;
+        if (!stops) return nullptr;
+        const uint64_t mag = S_pext(w, (stops ^ (stops - 1)) & 0x7F7F7F7F7F7F7F3Full);
+        const uint64_t sign = uint64_t{0} - ((w >> 6) & 1);
+        *v = static_cast<int64_t>((mag ^ sign) - sign);
+        return p + (__builtin_ctzll(stops) >> 3) + 1;
+    }
+#endif
+    return jxs::decode_i64_short(p, end, v);
+}
+
+// The byte string's length at p (whose eight bytes are readable): a coding within the first
+// four bytes, as JXS_decode_varLONG_n(p, p + 4) reads it; false where it does not read.
+inline bool S_body_length(const unsigned char* p, int32_t* length)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint32_t w;
+    memcpy(&w, p, 4);
+    const uint32_t stops = ~w & 0x80808080u;
+    if (!stops) return false;  // a fifth byte would be past p + 4
+    w &= stops ^ (stops - 1);
+    const uint32_t mag = (w & 0x3F) | ((w >> 2) & 0x1FC0) | ((w >> 3) & 0xFE000) | ((w >> 4) & 0x7F00000);
+    *length = (w & 0x40) ? -static_cast<int32_t>(mag) : static_cast<int32_t>(mag);
+    return true;
+#else
+    return JXS_decode_varLONG_n(p, p + 4, length) != nullptr;
+#endif
+}
+
 // Spans of x and of y below which the verification's products of coordinate differences are
 // exact in double (as sgv::ring_is_strictly_convex holds them).
 constexpr uint64_t kExactSpan = uint64_t{1} << 26;
@@ -313,8 +354,8 @@ __attribute__((noinline)) bool S_walk_parts(Stream& s, int32_t n, PartTable& tab
     // window of eight bytes where they fit, else as read() reads it.
     const auto read_first = [&pos, end, &read, &x, &y]() __attribute__((always_inline)) {
         int64_t dx = 0, dy = 0;
-        const unsigned char* after = jxs::decode_i64_short(pos, end, &dx);
-        if (after && (after = jxs::decode_i64_short(after, end, &dy))) {
+        const unsigned char* after = S_first_coding<Extract>(pos, end, &dx);
+        if (after && (after = S_first_coding<Extract>(after, end, &dy))) {
             pos = after;
             x = jxs::wrap_add(x, dx);
             y = jxs::wrap_add(y, dy);
@@ -501,7 +542,7 @@ int S_walk_blob(const unsigned char* blob, int64_t length, int* srid, SgIntEnvel
     // only (the flags of annotations and parametric shapes go to the full decoder).
     if (!p || end - p < JXS_COMP_HEADER_SIZE || end - p > INT32_MAX) return 0;
     int32_t body = 0;
-    if (!(Vector ? S_vector_read_length(p, &body) : JXS_decode_varLONG_n(p, p + 4, &body) != nullptr) || body < 0 || body != end - p - JXS_COMP_HEADER_SIZE) return 0;
+    if (!S_body_length(p, &body) || body < 0 || body != end - p - JXS_COMP_HEADER_SIZE) return 0;
     const int content = p[5];
     if ((content & ~(JXS_CONTENT_Z | JXS_CONTENT_M)) || p[6] > 0x3F || !S_kind_fits_content(h.entity, h.sql_type, content))
         return 0;

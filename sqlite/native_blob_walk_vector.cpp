@@ -344,19 +344,29 @@ bool S_vector_walk_available() { return native_blob_vector::S_available(); }
 // n * spanx * spany below 2^53. Then every term of the scalar walk's area sum in double, and every
 // partial sum, is an integer below 2^53 in magnitude, so that sum is exact and its sign is that of
 // the integer sum of the ring's cross products taken here (the same twice-area of a closed ring).
-__attribute__((target("bmi2"))) const unsigned char* S_vector_read_envelope(const unsigned char* p, const unsigned char* end, int64_t stored[4])
+__attribute__((target("bmi2"))) const unsigned char* S_vector_read_envelope(const unsigned char* p, const unsigned char* end,
+                                                                             int64_t stored[4])
 {
+#if defined(__x86_64__)
+    // Four codings of up to eight bytes each lie within the 32 bytes at p.
+    if (end - p >= 32) {
+        const unsigned char* q = p;
+        int i = 0;
+        for (; i < 4; ++i) {
+            uint64_t w;
+            memcpy(&w, q, 8);
+            const uint64_t stops = ~w & 0x8080808080808080ull;
+            if (!stops) break;
+            const uint64_t mag = _pext_u64(w, (stops ^ (stops - 1)) & 0x7F7F7F7F7F7F7F3Full);
+            const uint64_t sign = uint64_t{0} - ((w >> 6) & 1);
+            stored[i] = static_cast<int64_t>((mag ^ sign) - sign);
+            q += (__builtin_ctzll(stops) >> 3) + 1;
+        }
+        if (i == 4) return q;
+    }
+#endif
     for (int i = 0; i < 4 && p; ++i) p = native_blob_vector::S_read_extract(p, end, &stored[i]);
     return p;
-}
-
-__attribute__((target("bmi2"))) bool S_vector_read_length(const unsigned char* p, int32_t* length)
-{
-    int64_t v = 0;
-    const unsigned char* after = native_blob_vector::S_read_extract(p, p + 8, &v);
-    if (!after || after > p + 4) return JXS_decode_varLONG_n(p, p + 4, length) != nullptr;
-    *length = static_cast<int32_t>(v);
-    return true;
 }
 
 __attribute__((target("bmi2"))) bool S_vector_walk(const unsigned char* pos, const unsigned char* end, int32_t n, const int64_t stored[4],
