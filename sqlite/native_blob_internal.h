@@ -162,9 +162,6 @@ int S_checked_walk_scalar(const unsigned char* blob, int64_t length, int* srid, 
 // envelope as their box; false where it cannot tell, and the scalar walk decides.
 enum class VectorWalkKind { kArea, kLine, kPoints };
 bool S_vector_walk_available();
-// The stored envelope read as the vector path's processors read it: four codings from p,
-// bounded by end, with the values JXS_decode_varINT64_n gives; the position after them or null.
-const unsigned char* S_vector_read_envelope(const unsigned char* p, const unsigned char* end, int64_t stored[4]);
 bool S_vector_walk(const unsigned char* pos, const unsigned char* end, int32_t n, const int64_t stored[4],
                    VectorWalkKind kind, const unsigned char** after);
 

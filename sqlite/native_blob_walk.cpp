@@ -514,7 +514,17 @@ int S_walk_blob(const unsigned char* blob, int64_t length, int* srid, SgIntEnvel
     int64_t stored[4] = {0, 0, 0, 0};
     if (n > 10) {
         if constexpr (Vector) {
-            p = S_vector_read_envelope(p, end, stored);
+            // Four codings of up to eight bytes each within the 32 bytes at p (the processor
+            // extracts bits under a mask), else one at a time.
+            const unsigned char* q = end - p >= 32 ? p : nullptr;
+            for (int i = 0; i < 4 && q; ++i) q = S_first_coding<true>(q, end, &stored[i]);
+            if (q) {
+                p = q;
+            } else {
+                Stream envelope{p, end};
+                for (int i = 0; i < 4 && envelope.pos; ++i) envelope.next(&stored[i]);
+                p = envelope.pos;
+            }
         } else {
             Stream envelope{p, end};
             for (int i = 0; i < 4 && envelope.pos; ++i) envelope.next(&stored[i]);

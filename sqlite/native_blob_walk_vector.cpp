@@ -217,7 +217,7 @@ QV_TARGET void S_run8(Sums& s, const unsigned char*& pos, const unsigned char* l
 // bytes move it) before any offset could wrap, and the lowest and highest offsets keep that
 // record, so that an envelope met exactly at both ends proves every point was inside it.
 template <bool Area>
-__attribute__((target("avx2"))) bool S_run(const unsigned char* pos, const unsigned char* end, int32_t left,
+QV_TARGET bool S_run(const unsigned char* pos, const unsigned char* end, int32_t left,
                                            int32_t rx, int32_t ry, int32_t spanx, int32_t spany,
                                            const unsigned char** after)
 {
@@ -344,32 +344,10 @@ bool S_vector_walk_available() { return native_blob_vector::S_available(); }
 // n * spanx * spany below 2^53. Then every term of the scalar walk's area sum in double, and every
 // partial sum, is an integer below 2^53 in magnitude, so that sum is exact and its sign is that of
 // the integer sum of the ring's cross products taken here (the same twice-area of a closed ring).
-__attribute__((target("bmi2"))) const unsigned char* S_vector_read_envelope(const unsigned char* p, const unsigned char* end,
-                                                                             int64_t stored[4])
-{
 #if defined(__x86_64__)
-    // Four codings of up to eight bytes each lie within the 32 bytes at p.
-    if (end - p >= 32) {
-        const unsigned char* q = p;
-        int i = 0;
-        for (; i < 4; ++i) {
-            uint64_t w;
-            memcpy(&w, q, 8);
-            const uint64_t stops = ~w & 0x8080808080808080ull;
-            if (!stops) break;
-            const uint64_t mag = _pext_u64(w, (stops ^ (stops - 1)) & 0x7F7F7F7F7F7F7F3Full);
-            const uint64_t sign = uint64_t{0} - ((w >> 6) & 1);
-            stored[i] = static_cast<int64_t>((mag ^ sign) - sign);
-            q += (__builtin_ctzll(stops) >> 3) + 1;
-        }
-        if (i == 4) return q;
-    }
+__attribute__((target("avx2,bmi2")))
 #endif
-    for (int i = 0; i < 4 && p; ++i) p = native_blob_vector::S_read_extract(p, end, &stored[i]);
-    return p;
-}
-
-__attribute__((target("bmi2"))) bool S_vector_walk(const unsigned char* pos, const unsigned char* end, int32_t n, const int64_t stored[4],
+bool S_vector_walk(const unsigned char* pos, const unsigned char* end, int32_t n, const int64_t stored[4],
                    VectorWalkKind kind, const unsigned char** after)
 {
     if (!native_blob_vector::S_available() || n < 2) return false;
