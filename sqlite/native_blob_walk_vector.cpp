@@ -308,7 +308,7 @@ __attribute__((target("bmi2"), always_inline)) inline const unsigned char* S_rea
 
 #undef QV_TARGET
 
-bool S_available()
+static bool S_available()
 {
     static const bool available = [] {
         __builtin_cpu_init();
@@ -325,7 +325,7 @@ bool S_run(const unsigned char*, const unsigned char*, int32_t, int32_t, int32_t
 {
     return false;
 }
-bool S_available() { return false; }
+static bool S_available() { return false; }
 inline const unsigned char* S_read_extract(const unsigned char* p, const unsigned char* end, int64_t* v)
 {
     return JXS_decode_varINT64_n(p, end, v);
