@@ -226,45 +226,47 @@ QV_TARGET bool S_run(const unsigned char* pos, const unsigned char* end, int32_t
     s.base = s.lo = s.hi = _mm256_set1_epi64x(static_cast<int64_t>(first));
     s.area = _mm256_setzero_si256();
     unsigned flags = 0;
-    if (end - pos >= 64) S_run8<Area>(s, pos, end - 64, left, &flags);
-    if (left > 0) {
-        // The last bytes (fewer than 64) read from a copy, zeros after them.
-        alignas(32) unsigned char buf[128];
-        const unsigned char* tail = nullptr;
-        if (end - pos < 64) {
-            tail = pos;
-            S_copy_tail(buf, pos, static_cast<size_t>(end - pos));
-            pos = buf;
-        }
-        S_run8<Area>(s, pos, buf + 64, left, &flags);
-        if (left >= 8 || (flags & kQuadLong)) return false;  // past end in the copy, or a longer coding
-        if (left > 0) {
-            // The last one to seven points: the differences of the points after them are set to
-            // 0 (each repeats the last point, which changes neither the box nor the area). The
-            // runs of their whole pairs of points must fit, and a last single point's pair.
-            const Window w = S_window(pos);
-            const unsigned l[4] = {w.la, w.lb, w.lc, w.le};
-            const unsigned char* const start[4] = {pos, w.pb, w.pc, w.pe};
-            const int whole = left / 2;
-            for (int i = 0; i < whole; ++i)
-                if (l[i] & kQuadLong) return false;
-            if (left & 1) {
-                if (l[whole] & kPairLong) return false;
-                pos = start[whole] + S_first_pair_bytes(l[whole]);
-            } else {
-                pos = start[whole];
-            }
-            const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-            const __m256i count = _mm256_set1_epi32(2 * left);
-            const __m256i keep1 = _mm256_cmpgt_epi32(count, lanes);
-            const __m256i keep2 = _mm256_cmpgt_epi32(count, _mm256_add_epi32(lanes, _mm256_set1_epi32(8)));
-            const __m256i d1 = S_decode4(w.a, w.b, w.la & 0xFF0, w.lb & 0xFF0);
-            const __m256i d2 = S_decode4(w.c, w.e, w.lc & 0xFF0, w.le & 0xFF0);
-            S_step8<Area>(s, _mm256_and_si256(d1, keep1), _mm256_and_si256(d2, keep2));
-        }
-        if (tail) pos = tail + (pos - buf);
+    // Eight points a step while 64 bytes are readable at pos (pos is past the blob's header, so
+    // pos - 1 is a position of it); the last bytes (fewer than 64) from a copy, zeros after them.
+    alignas(32) unsigned char buf[128];
+    const unsigned char* tail = nullptr;  // where the copied bytes start
+    const unsigned char* last = end - pos >= 64 ? end - 64 : pos - 1;
+    for (;;) {
+        S_run8<Area>(s, pos, last, left, &flags);
+        if (tail || left == 0 || end - pos >= 64) break;
+        tail = pos;
+        S_copy_tail(buf, pos, static_cast<size_t>(end - pos));
+        pos = buf;
+        last = buf + 64;
     }
-    if (pos > end || (flags & kQuadLong)) return false;
+    // Points left for more than the copied bytes (past end), or a longer coding met.
+    if (left >= 8 || (tail && pos > buf + 64) || (flags & kQuadLong)) return false;
+    if (left > 0) {
+        // The last one to seven points: the differences of the points after them are set to
+        // 0 (each repeats the last point, which changes neither the box nor the area). The
+        // runs of their whole pairs of points must fit, and a last single point's pair.
+        const Window w = S_window(pos);
+        const unsigned l[4] = {w.la, w.lb, w.lc, w.le};
+        const unsigned char* const start[4] = {pos, w.pb, w.pc, w.pe};
+        const int whole = left / 2;
+        for (int i = 0; i < whole; ++i)
+            if (l[i] & kQuadLong) return false;
+        if (left & 1) {
+            if (l[whole] & kPairLong) return false;
+            pos = start[whole] + S_first_pair_bytes(l[whole]);
+        } else {
+            pos = start[whole];
+        }
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i count = _mm256_set1_epi32(2 * left);
+        const __m256i keep1 = _mm256_cmpgt_epi32(count, lanes);
+        const __m256i keep2 = _mm256_cmpgt_epi32(count, _mm256_add_epi32(lanes, _mm256_set1_epi32(8)));
+        const __m256i d1 = S_decode4(w.a, w.b, w.la & 0xFF0, w.lb & 0xFF0);
+        const __m256i d2 = S_decode4(w.c, w.e, w.lc & 0xFF0, w.le & 0xFF0);
+        S_step8<Area>(s, _mm256_and_si256(d1, keep1), _mm256_and_si256(d2, keep2));
+    }
+    if (tail) pos = tail + (pos - buf);
+    if (pos > end) return false;
     // The lowest and highest offsets must be the envelope's corners.
     __m128i l = _mm_min_epi32(_mm256_castsi256_si128(s.lo), _mm256_extracti128_si256(s.lo, 1));
     l = _mm_min_epi32(l, _mm_shuffle_epi32(l, 0x4E));

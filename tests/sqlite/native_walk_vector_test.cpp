@@ -246,9 +246,12 @@ Bytes S_mutant(std::mt19937_64& rng, const Bytes& blob, const Value& v)
     case 4: m.resize(at(NATIVE_BLOB_HEADER)); break;
     case 5: m[at(NATIVE_BLOB_HEADER)] ^= 0x40; break;  // the sign bit of a first byte, or a magnitude bit
     case 6: {
-        // The point count one more or fewer, or anything.
+        // The point count one more or fewer, up to 24 more (points read from past the end of
+        // the stored ones), or anything.
         const int32_t n = static_cast<int32_t>(m[4] | (m[5] << 8) | (m[6] << 16) | (static_cast<uint32_t>(m[7]) << 24));
-        const int32_t k = rng() % 4 == 0 ? static_cast<int32_t>(rng()) : n + ((rng() & 1) ? 1 : -1);
+        const int32_t k = rng() % 4 == 0   ? static_cast<int32_t>(rng())
+                          : rng() % 2 == 0 ? n + 1 + static_cast<int32_t>(rng() % 24)
+                                           : n + ((rng() & 1) ? 1 : -1);
         for (int i = 0; i < 4; ++i) m[static_cast<size_t>(4 + i)] = static_cast<unsigned char>(static_cast<uint32_t>(k) >> (8 * i));
         break;
     }
