@@ -1,6 +1,8 @@
 // The checked walk of a native geometry blob: its coordinates read from the stored byte string
 // in one tight loop, checked as the decoder and its checks would check them, for the box of a
 // blob that every reader reads (extents, the full-scan relations, the column checks' convex rings).
+// This scalar walk is the reference; a vector path (native_blob_walk_vector.cpp) answers for the
+// plain values of one part it can prove it would accept, and leaves every other value to it.
 #include "sqlite/native_blob.h"
 
 #include <stdlib.h>
@@ -487,7 +489,9 @@ namespace native_blob_detail {
 // stored points: every turn between neighbouring edges, the closing one included, the same way
 // and none straight on or back, the edge directions going round once, and the spans of x and y
 // below 2^26 (turns are taken in 64 bits: exact within those spans, and a ring beyond them is
-// refused whatever its turns).
+// refused whatever its turns). With Vector (the processor has the vector path's instructions), a
+// value of more than 10 points and no part sizes goes to the vector path first, and to the
+// scalar walk where that path cannot tell.
 namespace {
 
 template <bool Vector>

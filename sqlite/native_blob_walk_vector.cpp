@@ -1,9 +1,9 @@
 // The checked walk's vector path: the points of a blob of one part (a ring, a line or a
-// multipoint) whose stored envelope is small, decoded four at a time with AVX2 and held to the
-// stored envelope, with the ring's area summed exactly in integers. It answers only where it
-// proves that the scalar walk (native_blob_walk.cpp) accepts the blob with the stored envelope
-// as its box; anything else (a longer coding, a point outside the envelope, a separator) it
-// leaves to that walk, which then gives the answer.
+// multipoint) whose stored envelope is small, decoded eight points a step with AVX2 (four
+// codings a table lookup), held to the stored envelope, and the ring's area summed exactly in
+// integers. It answers only where it proves that the scalar walk (native_blob_walk.cpp) accepts
+// the blob with the stored envelope as its box; anything else (a longer coding, a point outside
+// the envelope, a separator) it leaves to that walk, which then gives the answer.
 #include <stdint.h>
 #include <string.h>
 #include <array>
@@ -111,7 +111,7 @@ QV_TARGET void S_copy_tail(unsigned char* buf, const unsigned char* p, size_t r)
 }
 
 // The running state of the walk: the last point (in both halves of every 64-bit lane), the
-// lowest and highest offsets met, and the sums of the cross products.
+// lowest and highest offsets met, and the partial sums of twice the ring's area.
 struct Sums {
     __m256i base, lo, hi, area;
 };
