@@ -7,7 +7,8 @@
 // (vector path where the processor has it) and the scalar walk must give the same answer, SRID,
 // box and convexity for every one. The path itself answers only for values the scalar walk
 // accepts with the stored envelope as their box, and takes most of the plain values it is made
-// for. QUILLET_VECTOR_WALK_ALL=1 runs fifty times the seeded sample.
+// for. QUILLET_VECTOR_WALK_ALL=1 runs fifty times the seeded sample; QUILLET_VECTOR_WALK_COUNTS=1
+// prints how many values each way went.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <algorithm>
@@ -397,7 +398,6 @@ TEST(NativeWalkVector, AnswersAsTheScalarWalkOnGeneratedAndChangedValues)
                 ++mutants_refused;
         }
     }
-    RecordProperty("walked", walked);
     if (getenv("QUILLET_VECTOR_WALK_COUNTS"))
         printf("walked %d vector %d z/m %d mutants walked %d refused %d vector %d\n", walked, vector, with_zm,
                mutants_walked, mutants_refused, mutants_vector);
