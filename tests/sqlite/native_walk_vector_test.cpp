@@ -1,7 +1,7 @@
 // The checked walk's vector path against the scalar walk it stands in for: on seeded rings (either
-// way round, flat, stars), lines (some of one place), multipoints, multipart values, values with z
-// and measures, thin rings of a tiny area, near 0 and 2^53, with differences whose codings take one to ten bytes and
-// envelopes whose spans sit on either side of the path's thresholds (2^30 a side, n * spanx * spany
+// way round, flat, stars), thin rings of a tiny area, lines (some of one place), multipoints,
+// multipart values, values with z and measures, near 0 and 2^53, with differences whose codings
+// take one to ten bytes and envelopes whose spans sit on either side of the path's thresholds (2^30 a side, n * spanx * spany
 // against 2^53), and on copies of them with bytes flipped, inserted, deleted or cut, the stored
 // envelope, point count or sign bits changed, or a point moved off the stored envelope; the walk
 // (vector path where the processor has it) and the scalar walk must give the same answer, SRID,
