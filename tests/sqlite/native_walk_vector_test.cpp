@@ -1,14 +1,14 @@
 // The checked walk's vector path against the scalar walk it stands in for: on seeded rings (either
 // way round, flat, stars), thin rings of a tiny area, lines (some of one place), multipoints,
 // multipart values, values with z and measures, near 0 and 2^53, with differences whose codings
-// take one to ten bytes and envelopes whose spans sit on either side of the path's thresholds (2^30 a side, n * spanx * spany
-// against 2^53), and on copies of them with bytes flipped, inserted, deleted or cut, the stored
-// envelope, point count or sign bits changed, or a point moved off the stored envelope; the walk
-// (vector path where the processor has it) and the scalar walk must give the same answer, SRID,
-// box and convexity for every one. The path itself answers only for values the scalar walk
-// accepts with the stored envelope as their box, and takes most of the plain values it is made
-// for. QUILLET_VECTOR_WALK_ALL=1 runs fifty times the seeded sample; QUILLET_VECTOR_WALK_COUNTS=1
-// prints how many values each way went.
+// take one to ten bytes and envelopes whose spans sit on either side of the path's thresholds
+// (2^30 a side, n * spanx * spany against 2^53), and on copies of them with bytes flipped,
+// inserted, deleted or cut, the stored envelope, point count or sign bits changed, or a point
+// moved off the stored envelope; the walk (vector path where the processor has it) and the
+// scalar walk must give the same answer, SRID, box and convexity for every one. The path itself
+// answers only for values the scalar walk accepts with the stored envelope as their box, and
+// takes most of the plain values it is made for. QUILLET_VECTOR_WALK_ALL=1 runs fifty times the
+// seeded sample; QUILLET_VECTOR_WALK_COUNTS=1 prints how many values each way went.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <algorithm>
