@@ -149,7 +149,20 @@ __attribute__((always_inline)) inline const unsigned char* S_read_coding(const u
 }
 
 // The checked walk (native_blob_walk.cpp): a box answered only for a blob every reader reads.
+// It takes the vector path (below) where the processor has one and the blob fits it.
 int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box, int* convex = nullptr,
                    const SgIntEnvelope* unless_meeting = nullptr);
+// The same walk on the scalar path only: the reference the vector path must agree with.
+int S_checked_walk_scalar(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box,
+                          int* convex = nullptr, const SgIntEnvelope* unless_meeting = nullptr);
+
+// The vector path (native_blob_walk_vector.cpp), for the N points of one part from pos to the
+// byte string's end, with the STORED envelope (minx, miny, maxx, maxy): true (and the position
+// after the points) only where the scalar walk of that kind accepts the points with the stored
+// envelope as their box; false where it cannot tell, and the scalar walk decides.
+enum class VectorWalkKind { kArea, kLine, kPoints };
+bool S_vector_walk_available();
+bool S_vector_walk(const unsigned char* pos, const unsigned char* end, int32_t n, const int64_t stored[4],
+                   VectorWalkKind kind, const unsigned char** after);
 
 }  // namespace native_blob_detail

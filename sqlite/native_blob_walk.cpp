@@ -1,6 +1,8 @@
 // The checked walk of a native geometry blob: its coordinates read from the stored byte string
 // in one tight loop, checked as the decoder and its checks would check them, for the box of a
 // blob that every reader reads (extents, the full-scan relations, the column checks' convex rings).
+// This scalar walk is the reference; a vector path (native_blob_walk_vector.cpp) answers for the
+// plain values of one part it can prove it would accept, and leaves every other value to it.
 #include "sqlite/native_blob.h"
 
 #include <stdlib.h>
@@ -247,6 +249,47 @@ __attribute__((noinline)) Pair S_read_pair_slowly(const unsigned char* p, const 
     return out;
 }
 
+// A coding of up to eight bytes at p with eight bytes readable before end, as
+// jxs::decode_i64_short reads it: with Extract by bit extraction (its six and seven-bit groups
+// gathered under a mask), else by that reader; null for any other.
+template <bool Extract>
+__attribute__((always_inline)) inline const unsigned char* S_first_coding(const unsigned char* p, const unsigned char* end,
+                                                                          int64_t* v)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if constexpr (Extract) {
+        if (end - p < 8) return nullptr;
+        uint64_t w;
+        memcpy(&w, p, 8);
+        const uint64_t stops = ~w & 0x8080808080808080ull;
+        if (!stops) return nullptr;
+        const uint64_t mag = S_pext(w, (stops ^ (stops - 1)) & 0x7F7F7F7F7F7F7F3Full);
+        const uint64_t sign = uint64_t{0} - ((w >> 6) & 1);
+        *v = static_cast<int64_t>((mag ^ sign) - sign);
+        return p + (__builtin_ctzll(stops) >> 3) + 1;
+    }
+#endif
+    return jxs::decode_i64_short(p, end, v);
+}
+
+// The byte string's length at p (whose eight bytes are readable): a coding within the first
+// four bytes, as JXS_decode_varLONG_n(p, p + 4) reads it; false where it does not read.
+inline bool S_body_length(const unsigned char* p, int32_t* length)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint32_t w;
+    memcpy(&w, p, 4);
+    const uint32_t stops = ~w & 0x80808080u;
+    if (!stops) return false;  // a fifth byte would be past p + 4
+    w &= stops ^ (stops - 1);
+    const uint32_t mag = (w & 0x3F) | ((w >> 2) & 0x1FC0) | ((w >> 3) & 0xFE000) | ((w >> 4) & 0x7F00000);
+    *length = (w & 0x40) ? -static_cast<int32_t>(mag) : static_cast<int32_t>(mag);
+    return true;
+#else
+    return JXS_decode_varLONG_n(p, p + 4, length) != nullptr;
+#endif
+}
+
 // Spans of x and of y below which the verification's products of coordinate differences are
 // exact in double (as sgv::ring_is_strictly_convex holds them).
 constexpr uint64_t kExactSpan = uint64_t{1} << 26;
@@ -313,8 +356,8 @@ __attribute__((noinline)) bool S_walk_parts(Stream& s, int32_t n, PartTable& tab
     // window of eight bytes where they fit, else as read() reads it.
     const auto read_first = [&pos, end, &read, &x, &y]() __attribute__((always_inline)) {
         int64_t dx = 0, dy = 0;
-        const unsigned char* after = jxs::decode_i64_short(pos, end, &dx);
-        if (after && (after = jxs::decode_i64_short(after, end, &dy))) {
+        const unsigned char* after = S_first_coding<Extract>(pos, end, &dx);
+        if (after && (after = S_first_coding<Extract>(after, end, &dy))) {
             pos = after;
             x = jxs::wrap_add(x, dx);
             y = jxs::wrap_add(y, dy);
@@ -446,9 +489,14 @@ namespace native_blob_detail {
 // stored points: every turn between neighbouring edges, the closing one included, the same way
 // and none straight on or back, the edge directions going round once, and the spans of x and y
 // below 2^26 (turns are taken in 64 bits: exact within those spans, and a ring beyond them is
-// refused whatever its turns).
-int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box, int* convex,
-                   const SgIntEnvelope* unless_meeting)
+// refused whatever its turns). With Vector (the processor has the vector path's instructions), a
+// value of more than 10 points and no part sizes goes to the vector path first, and to the
+// scalar walk where that path cannot tell.
+namespace {
+
+template <bool Vector>
+int S_walk_blob(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box, int* convex,
+                const SgIntEnvelope* unless_meeting)
 {
     if (convex) *convex = 0;
     if (length < NATIVE_BLOB_HEADER + JXS_COMP_HEADER_SIZE || blob[0] != NATIVE_BLOB_MAGIC) return 0;
@@ -469,9 +517,23 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     const unsigned char* p = blob + NATIVE_BLOB_HEADER;
     int64_t stored[4] = {0, 0, 0, 0};
     if (n > 10) {
-        Stream envelope{p, end};
-        for (int i = 0; i < 4 && envelope.pos; ++i) envelope.next(&stored[i]);
-        p = envelope.pos;
+        if constexpr (Vector) {
+            // Four codings of up to eight bytes each within the 32 bytes at p (the processor
+            // extracts bits under a mask), else one at a time.
+            const unsigned char* q = end - p >= 32 ? p : nullptr;
+            for (int i = 0; i < 4 && q; ++i) q = S_first_coding<true>(q, end, &stored[i]);
+            if (q) {
+                p = q;
+            } else {
+                Stream envelope{p, end};
+                for (int i = 0; i < 4 && envelope.pos; ++i) envelope.next(&stored[i]);
+                p = envelope.pos;
+            }
+        } else {
+            Stream envelope{p, end};
+            for (int i = 0; i < 4 && envelope.pos; ++i) envelope.next(&stored[i]);
+            p = envelope.pos;
+        }
         // A stored envelope that meets the caller's box: the walk's box, which must equal it,
         // would meet it too, and the caller reads the value in full anyway.
         const SgIntEnvelope* w = unless_meeting;
@@ -494,7 +556,7 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     // only (the flags of annotations and parametric shapes go to the full decoder).
     if (!p || end - p < JXS_COMP_HEADER_SIZE || end - p > INT32_MAX) return 0;
     int32_t body = 0;
-    if (!JXS_decode_varLONG_n(p, p + 4, &body) || body < 0 || body != end - p - JXS_COMP_HEADER_SIZE) return 0;
+    if (!S_body_length(p, &body) || body < 0 || body != end - p - JXS_COMP_HEADER_SIZE) return 0;
     const int content = p[5];
     if ((content & ~(JXS_CONTENT_Z | JXS_CONTENT_M)) || p[6] > 0x3F || !S_kind_fits_content(h.entity, h.sql_type, content))
         return 0;
@@ -508,8 +570,19 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     SgIntEnvelope e;
     bool ok;
     const bool line = base == SG_ENTITY_LINE || base == SG_ENTITY_SIMPLE_LINE;
+    const unsigned char* after = nullptr;
     if (base == SG_ENTITY_AREA && convex && !separators_allowed) {
         ok = S_walk_convex_ring(s, n, table, e, convex);
+    } else if (Vector && n > 10 && table.count == 0 &&
+               S_vector_walk(s.pos, s.end, n, stored,
+                             base == SG_ENTITY_AREA ? VectorWalkKind::kArea
+                             : line                 ? VectorWalkKind::kLine
+                                                    : VectorWalkKind::kPoints,
+                             &after)) {
+        // The scalar walk would accept these points with the stored envelope as their box.
+        s.pos = after;
+        e = {stored[0], stored[1], stored[2], stored[3]};
+        ok = true;
     } else if (S_can_extract()) {
         ok = S_walk_kind<true>(base, line, separators_allowed, s, n, table, e);
     } else {
@@ -522,6 +595,21 @@ int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEn
     *srid = h.srid;
     *box = e;
     return 1;
+}
+
+}  // namespace
+
+int S_checked_walk(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box, int* convex,
+                   const SgIntEnvelope* unless_meeting)
+{
+    return S_vector_walk_available() ? S_walk_blob<true>(blob, length, srid, box, convex, unless_meeting)
+                                     : S_walk_blob<false>(blob, length, srid, box, convex, unless_meeting);
+}
+
+int S_checked_walk_scalar(const unsigned char* blob, int64_t length, int* srid, SgIntEnvelope* box, int* convex,
+                          const SgIntEnvelope* unless_meeting)
+{
+    return S_walk_blob<false>(blob, length, srid, box, convex, unless_meeting);
 }
 
 }  // namespace native_blob_detail
