@@ -782,7 +782,12 @@ extern "C" int S_NativeBlobReadsWhole(sqlite3_context* context, const unsigned c
     if (length >= NATIVE_BLOB_HEADER && blob[4] == 1 && !blob[5] && !blob[6] && !blob[7] &&
         db_blob_plain_point(blob, length, &srid, &kind, &content, &x, &y))
         return S_coordref_cached(info, info->database_name, srid) ? 1 : 0;
-    return S_NativeBlobWalksWhole(context, blob, length, 0, nullptr);
+    // The checked walk itself: a reader's blob is not kept, and in a scan the memo of the blob a
+    // column check last walked (S_walked) holds another row's.
+    SgIntEnvelope box;
+    return db_geometry_blob_walk(blob, length, &srid, &box, nullptr) && S_coordref_cached(info, info->database_name, srid)
+               ? 1
+               : 0;
 }
 
 extern "C" int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value** argv, int index,
