@@ -126,6 +126,16 @@ __attribute__((always_inline)) inline bool S_point(const unsigned char* p, int o
            (!(d.z || d.m) || S_zm(p, order, d, g, z));
 }
 
+// The converted box of the points whose raw least and greatest x and y are lo and hi: the
+// conversion keeps order (its units positive), so every point lies in range exactly when these
+// do, and the box of the converted points is theirs.
+inline bool S_box_of_raw(const double lohi[4], const Grid& g, SgIntEnvelope* box)
+{
+    return g.u > 0 && S_to_system(lohi[0], g.ox, g.u, g.bound, &box->minx) &&
+           S_to_system(lohi[1], g.oy, g.u, g.bound, &box->miny) && S_to_system(lohi[2], g.ox, g.u, g.bound, &box->maxx) &&
+           S_to_system(lohi[3], g.oy, g.u, g.bound, &box->maxy);
+}
+
 #ifdef GPKG_WALK_AVX2
 bool S_has_avx2()
 {
@@ -145,13 +155,14 @@ __attribute__((target("avx2"))) void S_raw_box_avx2(const unsigned char* p, int3
     const double* q = reinterpret_cast<const double*>(p);
     __m256d lo = _mm256_loadu_pd(q), hi = lo, lo2 = lo, hi2 = lo, s = lo, s2 = _mm256_setzero_pd();
     int32_t i = 2;
-    for (; i + 4 <= n; i += 4) {
+    for (; i + 8 <= n; i += 8) {
         const __m256d a = _mm256_loadu_pd(q + 2 * i), b = _mm256_loadu_pd(q + 2 * i + 4);
-        lo = _mm256_min_pd(lo, a);
-        hi = _mm256_max_pd(hi, a);
-        lo2 = _mm256_min_pd(lo2, b);
-        hi2 = _mm256_max_pd(hi2, b);
-        if constexpr (Sum) s = _mm256_add_pd(s, a), s2 = _mm256_add_pd(s2, b);
+        const __m256d a2 = _mm256_loadu_pd(q + 2 * i + 8), b2 = _mm256_loadu_pd(q + 2 * i + 12);
+        lo = _mm256_min_pd(_mm256_min_pd(lo, a), a2);
+        hi = _mm256_max_pd(_mm256_max_pd(hi, a), a2);
+        lo2 = _mm256_min_pd(_mm256_min_pd(lo2, b), b2);
+        hi2 = _mm256_max_pd(_mm256_max_pd(hi2, b), b2);
+        if constexpr (Sum) s = _mm256_add_pd(_mm256_add_pd(s, a), a2), s2 = _mm256_add_pd(_mm256_add_pd(s2, b), b2);
     }
     for (; i + 2 <= n; i += 2) {
         const __m256d a = _mm256_loadu_pd(q + 2 * i);
@@ -181,28 +192,15 @@ __attribute__((target("avx2"))) void S_raw_box_avx2(const unsigned char* p, int3
 
 // The points of vector j (points 2j and 2j + 1) in system units less the centre: the integer
 // part of (v - origin) * units + 0.5, each operation rounded as the scalar one is (no fused
-// multiply-add: this target has none).
+// multiply-add: this target has none), taken as 0.5 - ((origin - v) * units), the same three
+// roundings of the same values with their signs turned.
 __attribute__((target("avx2"), always_inline)) inline __m256d S_centred(const double* q, __m256d origin,
-                                                                        __m256d units, __m256d centre)
+                                                                        __m256d units, __m256d half, __m256d centre)
 {
-    const __m256d a = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(q), origin), units), _mm256_set1_pd(0.5));
+    const __m256d a = _mm256_sub_pd(half, _mm256_mul_pd(_mm256_sub_pd(origin, _mm256_loadu_pd(q)), units));
     return _mm256_sub_pd(_mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), centre);
 }
 
-// The test about the box's centre (cx, cy) of the walk's ring tests, on the n >= 4 little-endian
-// x/y points at p, whose first and last points convert to the same place and whose box, in range,
-// spans less than 2^26 units: every edge turning strictly the same way about the centre, going
-// round it once. Differences from the centre are integers below 2^26, so each turn and product
-// below is exact in doubles.
-//
-// Turning strictly one way, the direction from the centre moves on the same way at every vertex,
-// less than a half turn an edge, and its halves (upper and lower, left and right) change with each
-// crossing of the axes through the centre: a vertex on an axis (never two in a row, which would
-// turn straight) or an edge whose ends lie strictly on both sides. Going round k times crosses
-// each axis 2k times, so the sum over edges and both axes of 1 - clamp(u * v, -1, 1), for the
-// coordinates u and v of the edge's ends (2 across, 1 for an end on the axis), is 8k: once round
-// is a sum of 8, as the first walk's count of passes from the lower half into the upper one.
-// A NaN coordinate makes the sum NaN.
 __attribute__((target("avx2"), always_inline)) inline __m256d S_clamp(__m256d x)
 {
     // min(1, x) and max(-1, .) answer their second operand where either is NaN: NaN stays NaN.
@@ -214,34 +212,35 @@ __attribute__((target("avx2"))) bool S_star_avx2(const unsigned char* p, int32_t
 {
     const double* q = reinterpret_cast<const double*>(p);
     const __m256d origin = _mm256_setr_pd(g.ox, g.oy, g.ox, g.oy), units = _mm256_set1_pd(g.u);
+    const __m256d half = _mm256_set1_pd(0.5);
     const __m256d centre = _mm256_setr_pd(static_cast<double>(cx), static_cast<double>(cy), static_cast<double>(cx),
                                           static_cast<double>(cy));
     // Vector j holds points 2j and 2j + 1 and the edges from them; the last vector's second
     // edge, with an odd number of edges, is the first one again (the last point is the first).
     const int32_t edges = n - 1, vectors = (edges + 1) / 2;
-    const __m256d first = S_centred(q, origin, units, centre);
+    const __m256d first = S_centred(q, origin, units, half, centre);
     __m256d u = first;
-    __m256d least = _mm256_set1_pd(INFINITY), most = _mm256_set1_pd(-INFINITY);
-    __m256d crossings = _mm256_setzero_pd(), crossings2 = _mm256_setzero_pd();
-    int32_t j = 0;
-    for (; j + 2 < vectors; j += 2) {
-        const __m256d u1 = S_centred(q + 4 * j + 4, origin, units, centre);
-        const __m256d u2 = S_centred(q + 4 * j + 8, origin, units, centre);
+    __m256d least = _mm256_set1_pd(INFINITY), most = _mm256_set1_pd(-INFINITY), crossings = _mm256_setzero_pd();
+    // Pairs of vectors while both have a vector after them.
+    const double* at = q + 4;
+    const double* const stop = q + 4 * (vectors - 1);
+    for (; at < stop; at += 8) {
+        const __m256d u1 = S_centred(at, origin, units, half, centre);
+        const __m256d u2 = S_centred(at + 4, origin, units, half, centre);
         const __m256d v = _mm256_permute2f128_pd(u, u1, 0x21), v1 = _mm256_permute2f128_pd(u1, u2, 0x21);
         // u x v of the four edges.
         const __m256d turns = _mm256_hsub_pd(_mm256_mul_pd(u, _mm256_permute_pd(v, 0x5)),
                                              _mm256_mul_pd(u1, _mm256_permute_pd(v1, 0x5)));
         least = _mm256_min_pd(least, turns);
         most = _mm256_max_pd(most, turns);
-        crossings = _mm256_add_pd(crossings, S_clamp(_mm256_mul_pd(u, v)));
-        crossings2 = _mm256_add_pd(crossings2, S_clamp(_mm256_mul_pd(u1, v1)));
+        crossings = _mm256_add_pd(crossings, _mm256_add_pd(S_clamp(_mm256_mul_pd(u, v)), S_clamp(_mm256_mul_pd(u1, v1))));
         u = u2;
     }
-    for (; j < vectors; ++j) {
+    for (int32_t j = static_cast<int32_t>((at - q) / 4) - 1; j < vectors; ++j) {
         __m256d next;
-        if (j + 1 < vectors) next = S_centred(q + 4 * j + 4, origin, units, centre);
+        if (j + 1 < vectors) next = S_centred(q + 4 * j + 4, origin, units, half, centre);
         else if (edges % 2 == 0) next = first;
-        else next = _mm256_permute2f128_pd(first, S_centred(q + 4, origin, units, centre), 0x21);
+        else next = _mm256_permute2f128_pd(first, S_centred(q + 4, origin, units, half, centre), 0x21);
         const __m256d v = _mm256_permute2f128_pd(u, next, 0x21);
         const __m256d prod = _mm256_mul_pd(u, _mm256_permute_pd(v, 0x5));
         const __m256d turns = _mm256_hsub_pd(prod, prod);
@@ -255,24 +254,33 @@ __attribute__((target("avx2"))) bool S_star_avx2(const unsigned char* p, int32_t
     double lo[4], hi[4], c[4];
     _mm256_storeu_pd(lo, least);
     _mm256_storeu_pd(hi, most);
-    _mm256_storeu_pd(c, _mm256_add_pd(crossings, crossings2));
+    _mm256_storeu_pd(c, crossings);
     const double sum = (c[0] + c[1]) + (c[2] + c[3]);
     if (isnan(sum) || sum != 2.0 * edges - 8.0) return false;
     const bool left = lo[0] > 0 && lo[1] > 0 && lo[2] > 0 && lo[3] > 0;
     const bool right = hi[0] < 0 && hi[1] < 0 && hi[2] < 0 && hi[3] < 0;
     return left || right;
 }
-#endif
 
-// The converted box of the points whose raw least and greatest x and y are lo and hi: the
-// conversion keeps order (its units positive), so every point lies in range exactly when these
-// do, and the box of the converted points is theirs.
-bool S_box_of_raw(const double lohi[4], const Grid& g, SgIntEnvelope* box)
+// A ring of n >= 4 little-endian x/y points at p that runs once round its box's centre, told by
+// the vector loops: its box, in range and spanning less than 2^26 units, into box.
+__attribute__((noinline)) bool S_star_ring_avx2(const unsigned char* p, int32_t n, const Grid& g, SgIntEnvelope* box)
 {
-    return g.u > 0 && S_to_system(lohi[0], g.ox, g.u, g.bound, &box->minx) &&
-           S_to_system(lohi[1], g.oy, g.u, g.bound, &box->miny) && S_to_system(lohi[2], g.ox, g.u, g.bound, &box->maxx) &&
-           S_to_system(lohi[3], g.oy, g.u, g.bound, &box->maxy);
+    double lohi[4];
+    S_raw_box_avx2<false>(p, n, lohi, nullptr);
+    SgIntEnvelope b;
+    int64_t x0, y0, x1, y1;
+    const unsigned char* last = p + 16 * int64_t{n - 1};
+    if (!S_box_of_raw(lohi, g, &b) || b.maxx - b.minx >= kSpan || b.maxy - b.miny >= kSpan ||
+        !S_to_system(S_f64(p, 1), g.ox, g.u, g.bound, &x0) || !S_to_system(S_f64(last, 1), g.ox, g.u, g.bound, &x1) ||
+        x0 != x1 || !S_to_system(S_f64(p + 8, 1), g.oy, g.u, g.bound, &y0) ||
+        !S_to_system(S_f64(last + 8, 1), g.oy, g.u, g.bound, &y1) || y0 != y1 ||
+        !S_star_avx2(p, n, g, b.minx + (b.maxx - b.minx) / 2, b.miny + (b.maxy - b.miny) / 2))
+        return false;
+    *box = b;
+    return true;
 }
+#endif
 
 // n points at the cursor (within its bytes) converted; the box widened by them; their points into
 // out when given, and the first and last z.
@@ -320,31 +328,10 @@ bool S_line(Cursor& c, const Dims& d, const Grid& g, int32_t n, SgIntEnvelope& b
     return true;
 }
 
-// A polygon of one ring (its ring count read): n from 4 to kRingPoints points within the bytes,
-// in range, closed in x, y and z, which the ring tests read as one ring; its box into box. The
-// vector loop tells the rings that run once round their box's centre; the others are converted
-// and given to the first walk's ring tests.
-bool S_one_ring_polygon(Cursor& c, const Dims& d, const Grid& g, int32_t rings, SgIntEnvelope& box, bool vector)
+// The ring of n points at the cursor converted one point at a time and given to the first
+// walk's ring tests.
+__attribute__((noinline)) bool S_converted_ring(Cursor& c, const Dims& d, const Grid& g, int32_t n, SgIntEnvelope& box)
 {
-    int32_t n = 0;
-    if (rings != 1 || !c.i32(&n) || n < 4 || n > kRingPoints || n > c.left() / d.bytes) return false;
-#ifdef GPKG_WALK_AVX2
-    if (vector && d.bytes == 16 && c.order == 1) {
-        double lohi[4];
-        SgIntEnvelope b;
-        S_raw_box_avx2<false>(c.pos, n, lohi, nullptr);
-        int64_t x0, y0, x1, y1, z;
-        const unsigned char* last = c.pos + 16 * int64_t{n - 1};
-        if (S_box_of_raw(lohi, g, &b) && b.maxx - b.minx < kSpan && b.maxy - b.miny < kSpan &&
-            S_point(c.pos, 1, d, g, &x0, &y0, &z) && S_point(last, 1, d, g, &x1, &y1, &z) && x0 == x1 && y0 == y1 &&
-            S_star_avx2(c.pos, n, g, b.minx + (b.maxx - b.minx) / 2, b.miny + (b.maxy - b.miny) / 2)) {
-            box = b;
-            c.pos += 16 * int64_t{n};
-            return true;
-        }
-    }
-#endif
-    (void)vector;
     SgSimpleIntPoint ring[kRingPoints];
     SgIntEnvelope b{SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, 0, 0};
     int64_t z0 = 0, z1 = 0;
@@ -355,9 +342,28 @@ bool S_one_ring_polygon(Cursor& c, const Dims& d, const Grid& g, int32_t rings, 
     return true;
 }
 
+// A polygon of one ring (its ring count read): n from 4 to kRingPoints points within the bytes,
+// in range, closed in x, y and z, which the ring tests read as one ring; its box into box. The
+// vector loop tells the rings that run once round their box's centre; the others are converted
+// and given to the first walk's ring tests.
+inline bool S_one_ring_polygon(Cursor& c, const Dims& d, const Grid& g, int32_t rings, SgIntEnvelope& box,
+                               bool vector)
+{
+    int32_t n = 0;
+    if (rings != 1 || !c.i32(&n) || n < 4 || n > kRingPoints || n > c.left() / d.bytes) return false;
+#ifdef GPKG_WALK_AVX2
+    if (vector && d.bytes == 16 && c.order == 1 && S_star_ring_avx2(c.pos, n, g, &box)) {
+        c.pos += 16 * int64_t{n};
+        return true;
+    }
+#endif
+    (void)vector;
+    return S_converted_ring(c, d, g, n, box);
+}
+
 // The body after its header (type known, its first count not 0), as the first walk reads it
 // before it turns to the decoder: false where that walk does not read it so.
-bool S_body(Cursor& c, int32_t type, const Dims& d, const Grid& g, SgIntEnvelope& box, bool vector)
+inline bool S_body(Cursor& c, int32_t type, const Dims& d, const Grid& g, SgIntEnvelope& box, bool vector)
 {
     const int32_t single = type - 3;
     int32_t count = 0;
@@ -428,6 +434,16 @@ int S_walk(const unsigned char* blob, int64_t length, const SgCoordRef* cr, int*
     return 1;
 }
 
+// Whether the vector loops run here.
+inline bool S_vector()
+{
+#ifdef GPKG_WALK_AVX2
+    return S_has_avx2();
+#else
+    return false;
+#endif
+}
+
 }  // namespace gpkg_walk
 
 extern "C" int db_geopackage_walk_has_vector_path(void)
@@ -468,7 +484,10 @@ extern "C" int db_geopackage_blob_walks_whole(const GlobalFuncInfo* info, const 
     const SgCoordRef* cr = S_coordref_cached(info, info->database_name, gpkg_walk::S_i32(blob + 4, blob[3] & 1));
     int srs_id = 0;
     SgIntEnvelope box;
-    if (!cr || !db_geopackage_blob_walk(blob, length, cr, &srs_id, &box)) return 0;
+    if (!cr) return 0;
+    if (gpkg_walk::S_walk(blob, length, cr, &srs_id, &box, gpkg_walk::S_vector()) < 0 &&
+        !db_geopackage_blob_walk_reference(blob, length, cr, &srs_id, &box))
+        return 0;
     if (empty) *empty = box.minx > box.maxx;
     return 1;
 }

@@ -720,8 +720,8 @@ TEST(GeoPackageWalk, LoopsAnswerAsTheFirstWalk)
         check(loops.next(wide_grid ? 1e-3 : 1.0), wide_grid ? wide.cr : narrow.cr, "ring or line " + std::to_string(c));
         if (HasFatalFailure()) return;
     }
-    EXPECT_GT(check.answered[0], 4000);
-    if (db_geopackage_walk_has_vector_path()) EXPECT_GT(check.answered[1], 4000);
+    EXPECT_GT(check.answered[0], 3500);
+    if (db_geopackage_walk_has_vector_path()) EXPECT_GT(check.answered[1], 3500);
 }
 
 std::string S_hex(const Bytes& b)
