@@ -19,6 +19,8 @@
 #endif
 
 namespace gpkg_walk {
+// File-local: direct calls the compiler may inline (the library is position-independent).
+namespace {
 
 constexpr int kEnvelopeBytes[] = {0, 32, 48, 48, 64};
 // The longest ring the walk tells (as the first walk: its points are held for the ring tests).
@@ -444,6 +446,7 @@ inline bool S_vector()
 #endif
 }
 
+}  // namespace
 }  // namespace gpkg_walk
 
 extern "C" int db_geopackage_walk_has_vector_path(void)
