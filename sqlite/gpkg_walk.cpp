@@ -273,12 +273,14 @@ __attribute__((noinline)) bool S_star_ring_avx2(const unsigned char* p, int32_t 
     SgIntEnvelope b;
     int64_t x0, y0, x1, y1;
     const unsigned char* last = p + 16 * int64_t{n - 1};
-    if (!S_box_of_raw(lohi, g, &b) || b.maxx - b.minx >= kSpan || b.maxy - b.miny >= kSpan ||
-        !S_to_system(S_f64(p, 1), g.ox, g.u, g.bound, &x0) || !S_to_system(S_f64(last, 1), g.ox, g.u, g.bound, &x1) ||
-        x0 != x1 || !S_to_system(S_f64(p + 8, 1), g.oy, g.u, g.bound, &y0) ||
-        !S_to_system(S_f64(last + 8, 1), g.oy, g.u, g.bound, &y1) || y0 != y1 ||
-        !S_star_avx2(p, n, g, b.minx + (b.maxx - b.minx) / 2, b.miny + (b.maxy - b.miny) / 2))
+    if (!S_box_of_raw(lohi, g, &b) || b.maxx - b.minx >= kSpan || b.maxy - b.miny >= kSpan) return false;
+    // Closed: the same values at both ends (in range: the box is), or values that convert alike.
+    const double fx = S_f64(p, 1), fy = S_f64(p + 8, 1), lx = S_f64(last, 1), ly = S_f64(last + 8, 1);
+    if ((fx != lx || fy != ly) &&
+        (!S_to_system(fx, g.ox, g.u, g.bound, &x0) || !S_to_system(lx, g.ox, g.u, g.bound, &x1) || x0 != x1 ||
+         !S_to_system(fy, g.oy, g.u, g.bound, &y0) || !S_to_system(ly, g.oy, g.u, g.bound, &y1) || y0 != y1))
         return false;
+    if (!S_star_avx2(p, n, g, b.minx + (b.maxx - b.minx) / 2, b.miny + (b.maxy - b.miny) / 2)) return false;
     *box = b;
     return true;
 }
