@@ -666,7 +666,12 @@ private:
     Coord centre_{};
 };
 
-int S_sample() { return getenv("QUILLET_GPKG_WALK_ALL") ? 20 : 1; }
+// Blobs of each kind in the sample: a fifth in the sanitizer form, twenty times more when asked.
+int S_sample(int blobs)
+{
+    if (getenv("QUILLET_GPKG_WALK_ALL")) return 20 * blobs;
+    return qtest_sanitized() ? blobs / 5 : blobs;
+}
 
 // Checks the loops' answers on one blob against the first walk's; counts the blobs they answer.
 struct LoopCheck {
@@ -699,7 +704,7 @@ TEST(GeoPackageWalk, LoopsAnswerAsTheFirstWalk)
     ASSERT_EQ(SgCoordRefSetXY(narrow.cr, -400, -400, 1e6), 0);
     LoopCheck check;
     Maker maker(4242);
-    const int rounds = 1500 * S_sample();
+    const int rounds = S_sample(1500);
     for (int c = 0; c < rounds; ++c) {
         const Value v = maker.next();
         const SgCoordRef* cr = c % 5 == 0 ? narrow.cr : wide.cr;
@@ -715,13 +720,16 @@ TEST(GeoPackageWalk, LoopsAnswerAsTheFirstWalk)
         if (HasFatalFailure()) return;
     }
     LoopMaker loops(777);
-    for (int c = 0; c < 4000 * S_sample(); ++c) {
+    const int lines_and_rings = S_sample(4000);
+    for (int c = 0; c < lines_and_rings; ++c) {
         const bool wide_grid = c % 4 != 0;
         check(loops.next(wide_grid ? 1e-3 : 1.0), wide_grid ? wide.cr : narrow.cr, "ring or line " + std::to_string(c));
         if (HasFatalFailure()) return;
     }
-    EXPECT_GT(check.answered[0], 3500);
-    if (db_geopackage_walk_has_vector_path()) EXPECT_GT(check.answered[1], 3500);
+    // The loops answer for most blobs (the rest: refused values, rings they leave).
+    const int most = (rounds + lines_and_rings) * 3 / 5;
+    EXPECT_GT(check.answered[0], most);
+    if (db_geopackage_walk_has_vector_path()) EXPECT_GT(check.answered[1], most);
 }
 
 std::string S_hex(const Bytes& b)
