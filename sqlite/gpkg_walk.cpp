@@ -194,13 +194,19 @@ __attribute__((target("avx2"))) void S_raw_box_avx2(const unsigned char* p, int3
 
 // The points of vector j (points 2j and 2j + 1) in system units less the centre: the integer
 // part of (v - origin) * units + 0.5, each operation rounded as the scalar one is (no fused
-// multiply-add: this target has none), taken as 0.5 - ((origin - v) * units), the same three
-// roundings of the same values with their signs turned.
+// multiply-add: this target has none), taken as 0.5 - t for t = (origin - v) * units, the same
+// roundings of the same values with their signs turned. Folded (every value of the box from 2^26
+// + 1 to 2^52 - 2 units), as the floor of (0.5 - centre) - t, half minus the centre in sub: with
+// 2^26 <= -t < 2^52, 0.5 - t and its difference from the centre (below 2^26 in magnitude, a
+// multiple of the ulp of t) are exact, so the floor of the difference is the integer part less
+// the centre.
+template <bool Folded>
 __attribute__((target("avx2"), always_inline)) inline __m256d S_centred(const double* q, __m256d origin,
-                                                                        __m256d units, __m256d half, __m256d centre)
+                                                                        __m256d units, __m256d sub, __m256d centre)
 {
-    const __m256d a = _mm256_sub_pd(half, _mm256_mul_pd(_mm256_sub_pd(origin, _mm256_loadu_pd(q)), units));
-    return _mm256_sub_pd(_mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), centre);
+    const __m256d t = _mm256_mul_pd(_mm256_sub_pd(origin, _mm256_loadu_pd(q)), units);
+    if constexpr (Folded) return _mm256_round_pd(_mm256_sub_pd(sub, t), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    return _mm256_sub_pd(_mm256_round_pd(_mm256_sub_pd(sub, t), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), centre);
 }
 
 __attribute__((target("avx2"), always_inline)) inline __m256d S_clamp(__m256d x)
@@ -209,26 +215,27 @@ __attribute__((target("avx2"), always_inline)) inline __m256d S_clamp(__m256d x)
     return _mm256_max_pd(_mm256_set1_pd(-1.0), _mm256_min_pd(_mm256_set1_pd(1.0), x));
 }
 
+template <bool Folded>
 __attribute__((target("avx2"))) bool S_star_avx2(const unsigned char* p, int32_t n, const Grid& g, int64_t cx,
                                                  int64_t cy)
 {
     const double* q = reinterpret_cast<const double*>(p);
     const __m256d origin = _mm256_setr_pd(g.ox, g.oy, g.ox, g.oy), units = _mm256_set1_pd(g.u);
-    const __m256d half = _mm256_set1_pd(0.5);
     const __m256d centre = _mm256_setr_pd(static_cast<double>(cx), static_cast<double>(cy), static_cast<double>(cx),
                                           static_cast<double>(cy));
+    const __m256d half = Folded ? _mm256_sub_pd(_mm256_set1_pd(0.5), centre) : _mm256_set1_pd(0.5);
     // Vector j holds points 2j and 2j + 1 and the edges from them; the last vector's second
     // edge, with an odd number of edges, is the first one again (the last point is the first).
     const int32_t edges = n - 1, vectors = (edges + 1) / 2;
-    const __m256d first = S_centred(q, origin, units, half, centre);
+    const __m256d first = S_centred<Folded>(q, origin, units, half, centre);
     __m256d u = first;
     __m256d least = _mm256_set1_pd(INFINITY), most = _mm256_set1_pd(-INFINITY), crossings = _mm256_setzero_pd();
     // Pairs of vectors while both have a vector after them.
     const double* at = q + 4;
     const double* const stop = q + 4 * (vectors - 1);
     for (; at < stop; at += 8) {
-        const __m256d u1 = S_centred(at, origin, units, half, centre);
-        const __m256d u2 = S_centred(at + 4, origin, units, half, centre);
+        const __m256d u1 = S_centred<Folded>(at, origin, units, half, centre);
+        const __m256d u2 = S_centred<Folded>(at + 4, origin, units, half, centre);
         const __m256d v = _mm256_permute2f128_pd(u, u1, 0x21), v1 = _mm256_permute2f128_pd(u1, u2, 0x21);
         // u x v of the four edges.
         const __m256d turns = _mm256_hsub_pd(_mm256_mul_pd(u, _mm256_permute_pd(v, 0x5)),
@@ -240,9 +247,9 @@ __attribute__((target("avx2"))) bool S_star_avx2(const unsigned char* p, int32_t
     }
     for (int32_t j = static_cast<int32_t>((at - q) / 4) - 1; j < vectors; ++j) {
         __m256d next;
-        if (j + 1 < vectors) next = S_centred(q + 4 * j + 4, origin, units, half, centre);
+        if (j + 1 < vectors) next = S_centred<Folded>(q + 4 * j + 4, origin, units, half, centre);
         else if (edges % 2 == 0) next = first;
-        else next = _mm256_permute2f128_pd(first, S_centred(q + 4, origin, units, half, centre), 0x21);
+        else next = _mm256_permute2f128_pd(first, S_centred<Folded>(q + 4, origin, units, half, centre), 0x21);
         const __m256d v = _mm256_permute2f128_pd(u, next, 0x21);
         const __m256d prod = _mm256_mul_pd(u, _mm256_permute_pd(v, 0x5));
         const __m256d turns = _mm256_hsub_pd(prod, prod);
@@ -280,7 +287,10 @@ __attribute__((noinline)) bool S_star_ring_avx2(const unsigned char* p, int32_t 
         (!S_to_system(fx, g.ox, g.u, g.bound, &x0) || !S_to_system(lx, g.ox, g.u, g.bound, &x1) || x0 != x1 ||
          !S_to_system(fy, g.oy, g.u, g.bound, &y0) || !S_to_system(ly, g.oy, g.u, g.bound, &y1) || y0 != y1))
         return false;
-    if (!S_star_avx2(p, n, g, b.minx + (b.maxx - b.minx) / 2, b.miny + (b.maxy - b.miny) / 2)) return false;
+    const int64_t cx = b.minx + (b.maxx - b.minx) / 2, cy = b.miny + (b.maxy - b.miny) / 2;
+    constexpr int64_t kLow = (int64_t{1} << 26) + 1, kHigh = (int64_t{1} << 52) - 2;
+    const bool folded = b.minx >= kLow && b.miny >= kLow && b.maxx <= kHigh && b.maxy <= kHigh;
+    if (!(folded ? S_star_avx2<true>(p, n, g, cx, cy) : S_star_avx2<false>(p, n, g, cx, cy))) return false;
     *box = b;
     return true;
 }
