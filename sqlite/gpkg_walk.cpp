@@ -1,25 +1,32 @@
-// The checked walk of a GeoPackage blob: its header and WKB read as the decoder reads them (the
-// same counts, byte orders, member types and coordinate conversions into system units), without
-// building a shape where the outcome shows in the coordinates alone; polygons it cannot tell so
-// are read by the decoder's own WKB reader into a shape kept per thread. It answers only for a
-// value that reads whole as the kind its header names, and leaves every other blob to the decoder.
+// The checked walk of a GeoPackage blob (db_geopackage_blob_walk): tight loops over the WKB's
+// doubles for the forms values mostly take (points, lines, their multis, polygons of one ring),
+// with AVX2 loops chosen at run time for little-endian x/y runs. Each loop answers only where it
+// reads exactly what the walk as first written reads (gpkg_walk_reference.cpp: the same checks,
+// the same conversions into system units, the same ring tests); every other blob, and every
+// blob a loop cannot tell, goes to that walk, so the answers are its answers.
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
-#include <algorithm>
-#include "shape/model/sg_shape.h"
-#include "shape/model/sg_thread_scratch.h"
+#include "shape/model/sg_types.h"
 #include "shape/model/sg_units.h"
-#include "shape/model/wkb.h"
 #include "sqlite/coordref_from_srid.h"
 #include "sqlite/geopackage_blob.h"
 #include "sqlite/global_func_info.h"
-#include "sqlite/native_blob.h"
+#include "sqlite/gpkg_walk_internal.h"
+#if defined(__x86_64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#include <immintrin.h>
+#define GPKG_WALK_AVX2 1
+#endif
 
 namespace gpkg_walk {
+// File-local: direct calls the compiler may inline (the library is position-independent).
+namespace {
 
 constexpr int kEnvelopeBytes[] = {0, 32, 48, 48, 64};
-// Numbers in the given byte order (1 little-endian), inline: the walk reads every coordinate.
+// The longest ring the walk tells (as the first walk: its points are held for the ring tests).
+constexpr int32_t kRingPoints = 512;
+constexpr int64_t kSpan = int64_t{1} << 26;
+
 inline int32_t S_i32(const unsigned char* p, int little_endian)
 {
     uint32_t v;
@@ -38,15 +45,47 @@ inline double S_f64(const unsigned char* p, int little_endian)
     return d;
 }
 
-// Points converted at a time, as the decoder converts them.
-constexpr int32_t kBlock = 64;
-// The longest ring the walk tells: its points are held for the convexity and simplicity tests.
-constexpr int32_t kRingPoints = 512;
+// The coordinate reference's conversion into system units, read once a value: a value is the
+// integer part of (v - origin) * units + 0.5, which must lie in (0, bound] (x and y: the bound of
+// the precision; z and measures: 2^53, a NaN measure being none).
+struct Grid {
+    double ox, oy, u, bound;
+    double oz, uz, om, um;
+};
+
+Grid S_grid(const SgCoordRef* cr)
+{
+    const double bound =
+        (cr->precision_flags & (SG_PRECISION_64BIT | SG_PRECISION_BASIC)) ? SG_SYSTEM_BOUND_53 : SG_SYSTEM_BOUND_32;
+    return {cr->falsex, cr->falsey, cr->xyunits, bound, cr->falsez, cr->zunits, cr->falsem, cr->munits};
+}
+
+inline bool S_to_system(double v, double origin, double units, double bound, int64_t* out)
+{
+    const double a = (v - origin) * units + 0.5;
+    if (!(a > 0.0 && a <= bound)) return false;
+    *out = static_cast<int64_t>(a);
+    return true;
+}
 
 struct Dims {
     bool z = false, m = false;
-    int64_t bytes = 16;  // of one point
+    int64_t bytes = 16;
 };
+
+// z and measure of the point at p: a z that is NaN or out of range refused, a NaN measure taken
+// as none. The z converted into *z (0 without z).
+inline bool S_zm(const unsigned char* p, int order, const Dims& d, const Grid& g, int64_t* z)
+{
+    *z = 0;
+    if (d.z && !S_to_system(S_f64(p + 16, order), g.oz, g.uz, SG_SYSTEM_BOUND_53, z)) return false;
+    if (d.m) {
+        const double v = S_f64(p + 16 + 8 * d.z, order);
+        int64_t m;
+        if (!isnan(v) && !S_to_system(v, g.om, g.um, SG_SYSTEM_BOUND_53, &m)) return false;
+    }
+    return true;
+}
 
 // A bounded reader of the WKB: each geometry's byte-order byte governs what follows it.
 struct Cursor {
@@ -62,8 +101,7 @@ struct Cursor {
         pos += 4;
         return true;
     }
-    // The header of a geometry inside a multi geometry: byte order 0 or 1 (the body's structure
-    // check refuses any other) and exactly the single type of the container's dimensions.
+    // A member's header: byte order 0 or 1 and exactly the single type.
     bool member(int32_t type)
     {
         if (left() < 5 || pos[0] > 1) return false;
@@ -74,366 +112,322 @@ struct Cursor {
     }
 };
 
-// The points' box in system units and the run's first and last converted points.
-struct Run {
-    SgIntEnvelope box{SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, 0, 0};
-    SgSimpleIntPoint first{}, last{};
-    int64_t first_z = 0, last_z = 0, first_m = -1;
-    bool apart = false;  // two points of the run differ in x and y
-};
-
-// z and measure of the point at p into system units as the decoder converts them: a z that is
-// NaN or out of range refused, a NaN measure taken as none (-1).
-bool S_zm(const unsigned char* p, int order, const Dims& d, const SgCoordRef* cr, int64_t* z, int64_t* m)
+inline void S_widen(SgIntEnvelope& box, int64_t x, int64_t y)
 {
-    if (d.z) {
-        const double v = S_f64(p + 16, order);
-        if (isnan(v) || SgsValueToSystem(z, cr->falsez, cr->zunits, v)) return false;
+    box.minx = x < box.minx ? x : box.minx;
+    box.miny = y < box.miny ? y : box.miny;
+    box.maxx = x > box.maxx ? x : box.maxx;
+    box.maxy = y > box.maxy ? y : box.maxy;
+}
+
+// One point at p, converted, into (x, y, z).
+__attribute__((always_inline)) inline bool S_point(const unsigned char* p, int order, const Dims& d, const Grid& g, int64_t* x, int64_t* y,
+                    int64_t* z)
+{
+    return S_to_system(S_f64(p, order), g.ox, g.u, g.bound, x) && S_to_system(S_f64(p + 8, order), g.oy, g.u, g.bound, y) &&
+           (!(d.z || d.m) || S_zm(p, order, d, g, z));
+}
+
+// The converted box of the points whose raw least and greatest x and y are lo and hi: the
+// conversion keeps order (its units positive), so every point lies in range exactly when these
+// do, and the box of the converted points is theirs.
+inline bool S_box_of_raw(const double lohi[4], const Grid& g, SgIntEnvelope* box)
+{
+    return g.u > 0 && S_to_system(lohi[0], g.ox, g.u, g.bound, &box->minx) &&
+           S_to_system(lohi[1], g.oy, g.u, g.bound, &box->miny) && S_to_system(lohi[2], g.ox, g.u, g.bound, &box->maxx) &&
+           S_to_system(lohi[3], g.oy, g.u, g.bound, &box->maxy);
+}
+
+#ifdef GPKG_WALK_AVX2
+bool S_has_avx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+// The least and greatest x and y of n >= 2 little-endian x/y points at p (x, y, x, y lanes), and
+// with Sum the sum of all their values, NaN where one is NaN. A NaN value may be lost from the
+// least and greatest: the callers find it in the sum or in their own loops.
+template <bool Sum>
+__attribute__((target("avx2"))) void S_raw_box_avx2(const unsigned char* p, int32_t n, double out[4], double* sum)
+{
+    const double* q = reinterpret_cast<const double*>(p);
+    __m256d lo = _mm256_loadu_pd(q), hi = lo, lo2 = lo, hi2 = lo, s = lo, s2 = _mm256_setzero_pd();
+    int32_t i = 2;
+    for (; i + 8 <= n; i += 8) {
+        const __m256d a = _mm256_loadu_pd(q + 2 * i), b = _mm256_loadu_pd(q + 2 * i + 4);
+        const __m256d a2 = _mm256_loadu_pd(q + 2 * i + 8), b2 = _mm256_loadu_pd(q + 2 * i + 12);
+        lo = _mm256_min_pd(_mm256_min_pd(lo, a), a2);
+        hi = _mm256_max_pd(_mm256_max_pd(hi, a), a2);
+        lo2 = _mm256_min_pd(_mm256_min_pd(lo2, b), b2);
+        hi2 = _mm256_max_pd(_mm256_max_pd(hi2, b), b2);
+        if constexpr (Sum) s = _mm256_add_pd(_mm256_add_pd(s, a), a2), s2 = _mm256_add_pd(_mm256_add_pd(s2, b), b2);
     }
-    if (d.m) {
-        const double v = S_f64(p + 16 + 8 * d.z, order);
-        if (!isnan(v) && SgsValueToSystem(m, cr->falsem, cr->munits, v)) return false;
+    for (; i + 2 <= n; i += 2) {
+        const __m256d a = _mm256_loadu_pd(q + 2 * i);
+        lo = _mm256_min_pd(lo, a);
+        hi = _mm256_max_pd(hi, a);
+        if constexpr (Sum) s = _mm256_add_pd(s, a);
     }
+    if (i < n) {
+        // The last point, with the one before it again (already counted: not in the sum).
+        const __m256d a = _mm256_loadu_pd(q + 2 * (n - 2));
+        lo = _mm256_min_pd(lo, a);
+        hi = _mm256_max_pd(hi, a);
+        if constexpr (Sum) s2 = _mm256_add_pd(s2, _mm256_blend_pd(_mm256_setzero_pd(), a, 0xC));
+    }
+    lo = _mm256_min_pd(lo, lo2);
+    hi = _mm256_max_pd(hi, hi2);
+    const __m128d l = _mm_min_pd(_mm256_castpd256_pd128(lo), _mm256_extractf128_pd(lo, 1));
+    const __m128d h = _mm_max_pd(_mm256_castpd256_pd128(hi), _mm256_extractf128_pd(hi, 1));
+    _mm_storeu_pd(out, l);
+    _mm_storeu_pd(out + 2, h);
+    if constexpr (Sum) {
+        double t[4];
+        _mm256_storeu_pd(t, _mm256_add_pd(s, s2));
+        *sum = (t[0] + t[1]) + (t[2] + t[3]);
+    }
+}
+
+// The points of vector j (points 2j and 2j + 1) in system units less the centre: the integer
+// part of (v - origin) * units + 0.5, each operation rounded as the scalar one is (no fused
+// multiply-add: this target has none), taken as 0.5 - t for t = (origin - v) * units, the same
+// roundings of the same values with their signs turned. Folded (every value of the box from 2^26
+// + 1 to 2^52 - 2 units), as the floor of (0.5 - centre) - t, half minus the centre in sub: with
+// 2^26 <= -t < 2^52, 0.5 - t and its difference from the centre (below 2^26 in magnitude, a
+// multiple of the ulp of t) are exact, so the floor of the difference is the integer part less
+// the centre.
+template <bool Folded>
+__attribute__((target("avx2"), always_inline)) inline __m256d S_centred(const double* q, __m256d origin,
+                                                                        __m256d units, __m256d sub, __m256d centre)
+{
+    const __m256d t = _mm256_mul_pd(_mm256_sub_pd(origin, _mm256_loadu_pd(q)), units);
+    if constexpr (Folded) return _mm256_round_pd(_mm256_sub_pd(sub, t), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    return _mm256_sub_pd(_mm256_round_pd(_mm256_sub_pd(sub, t), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), centre);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256d S_clamp(__m256d x)
+{
+    // min(1, x) and max(-1, .) answer their second operand where either is NaN: NaN stays NaN.
+    return _mm256_max_pd(_mm256_set1_pd(-1.0), _mm256_min_pd(_mm256_set1_pd(1.0), x));
+}
+
+template <bool Folded>
+__attribute__((target("avx2"))) bool S_star_avx2(const unsigned char* p, int32_t n, const Grid& g, int64_t cx,
+                                                 int64_t cy)
+{
+    const double* q = reinterpret_cast<const double*>(p);
+    const __m256d origin = _mm256_setr_pd(g.ox, g.oy, g.ox, g.oy), units = _mm256_set1_pd(g.u);
+    const __m256d centre = _mm256_setr_pd(static_cast<double>(cx), static_cast<double>(cy), static_cast<double>(cx),
+                                          static_cast<double>(cy));
+    const __m256d half = Folded ? _mm256_sub_pd(_mm256_set1_pd(0.5), centre) : _mm256_set1_pd(0.5);
+    // Vector j holds points 2j and 2j + 1 and the edges from them; the last vector's second
+    // edge, with an odd number of edges, is the first one again (the last point is the first).
+    const int32_t edges = n - 1, vectors = (edges + 1) / 2;
+    const __m256d first = S_centred<Folded>(q, origin, units, half, centre);
+    __m256d u = first;
+    __m256d least = _mm256_set1_pd(INFINITY), most = _mm256_set1_pd(-INFINITY), crossings = _mm256_setzero_pd();
+    // Pairs of vectors while both have a vector after them.
+    const double* at = q + 4;
+    const double* const stop = q + 4 * (vectors - 1);
+    for (; at < stop; at += 8) {
+        const __m256d u1 = S_centred<Folded>(at, origin, units, half, centre);
+        const __m256d u2 = S_centred<Folded>(at + 4, origin, units, half, centre);
+        const __m256d v = _mm256_permute2f128_pd(u, u1, 0x21), v1 = _mm256_permute2f128_pd(u1, u2, 0x21);
+        // u x v of the four edges.
+        const __m256d turns = _mm256_hsub_pd(_mm256_mul_pd(u, _mm256_permute_pd(v, 0x5)),
+                                             _mm256_mul_pd(u1, _mm256_permute_pd(v1, 0x5)));
+        least = _mm256_min_pd(least, turns);
+        most = _mm256_max_pd(most, turns);
+        crossings = _mm256_add_pd(crossings, _mm256_add_pd(S_clamp(_mm256_mul_pd(u, v)), S_clamp(_mm256_mul_pd(u1, v1))));
+        u = u2;
+    }
+    for (int32_t j = static_cast<int32_t>((at - q) / 4) - 1; j < vectors; ++j) {
+        __m256d next;
+        if (j + 1 < vectors) next = S_centred<Folded>(q + 4 * j + 4, origin, units, half, centre);
+        else if (edges % 2 == 0) next = first;
+        else next = _mm256_permute2f128_pd(first, S_centred<Folded>(q + 4, origin, units, half, centre), 0x21);
+        const __m256d v = _mm256_permute2f128_pd(u, next, 0x21);
+        const __m256d prod = _mm256_mul_pd(u, _mm256_permute_pd(v, 0x5));
+        const __m256d turns = _mm256_hsub_pd(prod, prod);
+        least = _mm256_min_pd(least, turns);
+        most = _mm256_max_pd(most, turns);
+        __m256d w = S_clamp(_mm256_mul_pd(u, v));
+        if (j + 1 == vectors && edges % 2 != 0) w = _mm256_blend_pd(w, _mm256_setzero_pd(), 0xC);
+        crossings = _mm256_add_pd(crossings, w);
+        u = next;
+    }
+    double lo[4], hi[4], c[4];
+    _mm256_storeu_pd(lo, least);
+    _mm256_storeu_pd(hi, most);
+    _mm256_storeu_pd(c, crossings);
+    const double sum = (c[0] + c[1]) + (c[2] + c[3]);
+    if (isnan(sum) || sum != 2.0 * edges - 8.0) return false;
+    const bool left = lo[0] > 0 && lo[1] > 0 && lo[2] > 0 && lo[3] > 0;
+    const bool right = hi[0] < 0 && hi[1] < 0 && hi[2] < 0 && hi[3] < 0;
+    return left || right;
+}
+
+// A ring of n >= 4 little-endian x/y points at p that runs once round its box's centre, told by
+// the vector loops: its box, in range and spanning less than 2^26 units, into box.
+__attribute__((noinline)) bool S_star_ring_avx2(const unsigned char* p, int32_t n, const Grid& g, SgIntEnvelope* box)
+{
+    double lohi[4];
+    S_raw_box_avx2<false>(p, n, lohi, nullptr);
+    SgIntEnvelope b;
+    int64_t x0, y0, x1, y1;
+    const unsigned char* last = p + 16 * int64_t{n - 1};
+    if (!S_box_of_raw(lohi, g, &b) || b.maxx - b.minx >= kSpan || b.maxy - b.miny >= kSpan) return false;
+    // Closed: the same values at both ends (in range: the box is), or values that convert alike.
+    const double fx = S_f64(p, 1), fy = S_f64(p + 8, 1), lx = S_f64(last, 1), ly = S_f64(last + 8, 1);
+    if ((fx != lx || fy != ly) &&
+        (!S_to_system(fx, g.ox, g.u, g.bound, &x0) || !S_to_system(lx, g.ox, g.u, g.bound, &x1) || x0 != x1 ||
+         !S_to_system(fy, g.oy, g.u, g.bound, &y0) || !S_to_system(ly, g.oy, g.u, g.bound, &y1) || y0 != y1))
+        return false;
+    const int64_t cx = b.minx + (b.maxx - b.minx) / 2, cy = b.miny + (b.maxy - b.miny) / 2;
+    constexpr int64_t kLow = (int64_t{1} << 26) + 1, kHigh = (int64_t{1} << 52) - 2;
+    const bool folded = b.minx >= kLow && b.miny >= kLow && b.maxx <= kHigh && b.maxy <= kHigh;
+    if (!(folded ? S_star_avx2<true>(p, n, g, cx, cy) : S_star_avx2<false>(p, n, g, cx, cy))) return false;
+    *box = b;
+    return true;
+}
+#endif
+
+// n points at the cursor (within its bytes) converted; the box widened by them; their points into
+// out when given, and the first and last z.
+bool S_run(Cursor& c, const Dims& d, const Grid& g, int32_t n, SgIntEnvelope& box, SgSimpleIntPoint* out,
+           int64_t* first_z, int64_t* last_z)
+{
+    const unsigned char* p = c.pos;
+    SgIntEnvelope b = box;
+    int64_t z = 0;
+    for (int32_t i = 0; i < n; ++i, p += d.bytes) {
+        int64_t x, y;
+        if (!S_point(p, c.order, d, g, &x, &y, &z)) return false;
+        S_widen(b, x, y);
+        if (out) out[i] = {x, y};
+        if (i == 0) *first_z = z;
+    }
+    *last_z = z;
+    box = b;
+    c.pos = p;
     return true;
 }
 
-// Converts n points at the cursor into system units as the decoder converts them (x and y a
-// block at a time, z and measures as S_zm does), widening the run's box; the points into out
-// when out is given; with Apart, whether two of them differ (run.apart). False where the decoder
-// fails.
-template <bool Apart>
-bool S_points(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t n, Run& run, SgSimpleIntPoint* out)
+// A line of n points (n read): two or more, within the bytes, each in range, two of them apart
+// in x and y (so the box of the converted points is not one place).
+bool S_line(Cursor& c, const Dims& d, const Grid& g, int32_t n, SgIntEnvelope& box, bool vector)
 {
-    if (n <= 0 || n > c.left() / d.bytes) return n == 0;
-    SgSimplePoint xy[kBlock];
-    SgSimpleIntPoint block[kBlock];
-    const int64_t step = d.bytes;
-    const bool plain = step == 16 && (c.order != 0) == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
-    SgIntEnvelope box = run.box;
-    int64_t differ = 0;
-    for (int32_t done = 0; done < n;) {
-        const int32_t count = n - done < kBlock ? n - done : kBlock;
-        const unsigned char* p = c.pos;
-        if (plain) {
-            memcpy(xy, p, static_cast<size_t>(count) * 16);
-        } else {
-            for (int32_t j = 0; j < count; ++j, p += step)
-                xy[j] = SgSimplePoint{S_f64(p, c.order), S_f64(p + 8, c.order)};
-        }
-        SgSimpleIntPoint* to = out ? out + done : block;
-        if (SgsSimplePointsToSystem(cr, count, xy, nullptr, nullptr, to, nullptr, nullptr)) return false;
-        if (done == 0) run.first = to[0];
-        const SgSimpleIntPoint first = run.first;
-        for (int32_t j = 0; j < count; ++j) {
-            const SgSimpleIntPoint q = to[j];
-            box.minx = q.x < box.minx ? q.x : box.minx;
-            box.miny = q.y < box.miny ? q.y : box.miny;
-            box.maxx = q.x > box.maxx ? q.x : box.maxx;
-            box.maxy = q.y > box.maxy ? q.y : box.maxy;
-            if constexpr (Apart) differ |= (q.x ^ first.x) | (q.y ^ first.y);
-        }
-        if (d.z || d.m) {
-            p = c.pos;
-            for (int32_t j = 0; j < count; ++j, p += step) {
-                int64_t z = 0, m = -1;
-                if (!S_zm(p, c.order, d, cr, &z, &m)) return false;
-                if (done + j == 0) run.first_z = z, run.first_m = m;
-                run.last_z = z;
-            }
-        }
-        run.last = to[count - 1];
-        c.pos += count * step;
-        done += count;
+    if (n < 2 || n > c.left() / d.bytes) return false;
+    SgIntEnvelope run{SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, 0, 0};
+#ifdef GPKG_WALK_AVX2
+    if (vector && d.bytes == 16 && c.order == 1) {
+        double lohi[4], sum = 0;
+        S_raw_box_avx2<true>(c.pos, n, lohi, &sum);
+        if (isnan(sum) || !S_box_of_raw(lohi, g, &run)) return false;
+        c.pos += 16 * int64_t{n};
+    } else
+#endif
+    {
+        (void)vector;
+        int64_t z0, z1;
+        if (!S_run(c, d, g, n, run, nullptr, &z0, &z1)) return false;
     }
-    run.box = box;
-    run.apart = run.apart || differ != 0;
+    if (run.minx == run.maxx && run.miny == run.maxy) return false;
+    box = {run.minx < box.minx ? run.minx : box.minx, run.miny < box.miny ? run.miny : box.miny,
+           run.maxx > box.maxx ? run.maxx : box.maxx, run.maxy > box.maxy ? run.maxy : box.maxy};
     return true;
 }
 
-void S_widen(SgIntEnvelope& box, const SgIntEnvelope& by)
+// The ring of n points at the cursor converted one point at a time and given to the first
+// walk's ring tests.
+__attribute__((noinline)) bool S_converted_ring(Cursor& c, const Dims& d, const Grid& g, int32_t n, SgIntEnvelope& box)
 {
-    box.minx = by.minx < box.minx ? by.minx : box.minx;
-    box.miny = by.miny < box.miny ? by.miny : box.miny;
-    box.maxx = by.maxx > box.maxx ? by.maxx : box.maxx;
-    box.maxy = by.maxy > box.maxy ? by.maxy : box.maxy;
-}
-
-// A line of n points (n read): two or more, two of them apart in x and y, as the readers take a
-// line (a line on one place, however its z or measures step, has no length); the decoder then
-// reads it, as a simple line or a line.
-bool S_line(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t n, SgIntEnvelope& box)
-{
-    Run run;
-    if (n < 2 || !S_points<true>(c, d, cr, n, run, nullptr) || !run.apart) return false;
-    S_widen(box, run.box);
+    SgSimpleIntPoint ring[kRingPoints];
+    SgIntEnvelope b{SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, 0, 0};
+    int64_t z0 = 0, z1 = 0;
+    if (!S_run(c, d, g, n, b, ring, &z0, &z1)) return false;
+    if (ring[0].x != ring[n - 1].x || ring[0].y != ring[n - 1].y || z0 != z1) return false;
+    if (!db_geopackage_ring_reads_as_one(ring, n - 1, &b)) return false;
+    box = b;
     return true;
 }
 
-// Whether the closed ring of edges + 1 points at p, whose x and y each span less than 2^26 units,
-// is strictly convex as the verification's test (sgv::ring_is_strictly_convex) tells it: every
-// turn the same way, none straight on or back, and the edge directions going round once. Within
-// that span the turns are exact in 64 bits, so the same answer comes without the test's 128-bit
-// products.
-bool S_strictly_convex(const SgSimpleIntPoint* p, int32_t edges, const SgIntEnvelope& box)
-{
-    constexpr int64_t kSpan = int64_t{1} << 26;
-    if (edges < 3 || box.maxx - box.minx >= kSpan || box.maxy - box.miny >= kSpan) return false;
-    auto half = [](int64_t dx, int64_t dy) { return static_cast<int>((dy < 0) | ((dy == 0) & (dx <= 0))); };
-    int64_t dx = p[edges].x - p[edges - 1].x, dy = p[edges].y - p[edges - 1].y;
-    int before = half(dx, dy);
-    int left = 0, right = 0, windings = 0;
-    for (int32_t i = 0; i < edges; ++i) {
-        const int64_t ex = p[i + 1].x - p[i].x, ey = p[i + 1].y - p[i].y;
-        const int64_t turn = dx * ey - dy * ex;
-        left |= turn >= 0;
-        right |= turn <= 0;
-        // Turns both ways (or straight on) already: not convex, whatever follows.
-        if (left & right) return false;
-        const int now = half(ex, ey);
-        windings += before & (now ^ 1);
-        before = now;
-        dx = ex;
-        dy = ey;
-    }
-    return !(left & right) && windings == 1;
-}
-
-// Whether the closed ring of edges + 1 points at p, whose x and y each span less than 2^26 units,
-// runs once round the centre of its box, each edge turning strictly the same way about it (the
-// centre strictly to the same side of every edge). Each edge then lies in an angular sector of
-// its own, less than a half turn wide, and the sectors follow one another once round the centre
-// without overlapping: no two edges meet but neighbours at their shared vertex, no edge has zero
-// length, no vertex repeats and the area is not zero, so the ring is simple on the grid as
-// S_simple_ring tells it. Stars, regular rings and most rings drawn round a centre pass in one
-// pass; any other ring answers no and is left to the sweep. Differences from the centre stay
-// below 2^26, so the turns are exact in 64 bits.
-bool S_star_about_centre(const SgSimpleIntPoint* p, int32_t edges, const SgIntEnvelope& box)
-{
-    constexpr int64_t kSpan = int64_t{1} << 26;
-    if (edges < 3 || box.maxx - box.minx >= kSpan || box.maxy - box.miny >= kSpan) return false;
-    const int64_t cx = box.minx + (box.maxx - box.minx) / 2, cy = box.miny + (box.maxy - box.miny) / 2;
-    // Half of the direction from the centre: [0, pi) is 0, [pi, 2 pi) is 1. Going round once,
-    // either way, the direction passes from the second half into the first exactly once.
-    auto half = [](int64_t dx, int64_t dy) { return static_cast<int>((dy < 0) | ((dy == 0) & (dx <= 0))); };
-    int64_t ux = p[0].x - cx, uy = p[0].y - cy;
-    int before = half(ux, uy), windings = 0;
-    // The way the first edge turns about the centre; every edge must turn so, none straight.
-    const int64_t way = ux * (p[1].y - cy) - uy * (p[1].x - cx);
-    if (way == 0) return false;
-    for (int32_t i = 0; i < edges; ++i) {
-        const int64_t vx = p[i + 1].x - cx, vy = p[i + 1].y - cy;
-        const int64_t turn = ux * vy - uy * vx;
-        if (turn == 0 || (turn ^ way) < 0) return false;
-        const int now = half(vx, vy);
-        windings += before & (now ^ 1);
-        before = now;
-        ux = vx;
-        uy = vy;
-    }
-    return windings == 1;
-}
-
-// Whether segments a-b and c-d, whose boxes meet, share a point: exact within the 2^26 span
-// (each product of differences below 2^52). Collinear segments whose boxes meet overlap.
-bool S_segments_meet(SgSimpleIntPoint a, SgSimpleIntPoint b, SgSimpleIntPoint c, SgSimpleIntPoint d)
-{
-    auto side = [](SgSimpleIntPoint o, SgSimpleIntPoint u, SgSimpleIntPoint v) {
-        const int64_t t = (u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x);
-        return (t > 0) - (t < 0);
-    };
-    return side(a, b, c) * side(a, b, d) <= 0 && side(c, d, a) * side(c, d, b) <= 0;
-}
-
-// Whether the closed ring of edges + 1 points at p, whose x and y each span less than 2^26 units,
-// is simple on the grid: no edge of length zero, neighbouring edges meeting only at their shared
-// vertex (none turning straight back), no two other edges meeting at all (so no vertex repeats),
-// and an area other than zero. The decoder's verification finds nothing on such a ring: it keeps
-// it as one ring, vertices on a straight run included, so its box is the box of the points.
-// Edges are swept in order of their least x against the edges still open there; a ring whose
-// edges overlap in x far more often than it has edges is left to the decoder.
-bool S_simple_ring(const SgSimpleIntPoint* p, int32_t edges, const SgIntEnvelope& box)
-{
-    constexpr int64_t kSpan = int64_t{1} << 26;
-    if (edges < 3 || edges >= kRingPoints || box.maxx - box.minx >= kSpan || box.maxy - box.miny >= kSpan) return false;
-    // Twice the area, from the first point: each term below 2^53, fewer than 2^9 of them.
-    int64_t area = 0;
-    int64_t dx = p[edges].x - p[edges - 1].x, dy = p[edges].y - p[edges - 1].y;
-    for (int32_t i = 0; i < edges; ++i) {
-        const int64_t ex = p[i + 1].x - p[i].x, ey = p[i + 1].y - p[i].y;
-        if ((ex | ey) == 0) return false;
-        if (dx * ey - dy * ex == 0 && dx * ex + dy * ey < 0) return false;
-        area += (p[i].x - p[0].x) * (p[i + 1].y - p[0].y) - (p[i].y - p[0].y) * (p[i + 1].x - p[0].x);
-        dx = ex;
-        dy = ey;
-    }
-    if (area == 0) return false;
-    // Edge boxes in order of least x; each edge is tested against the edges after it that
-    // start before it ends, where their y ranges meet too.
-    struct Edge {
-        int64_t minx, maxx, miny, maxy;
-        int32_t i;
-    };
-    Edge order[kRingPoints];
-    for (int32_t i = 0; i < edges; ++i) {
-        const SgSimpleIntPoint a = p[i], b = p[i + 1];
-        order[i] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), i};
-    }
-    std::sort(order, order + edges, [](const Edge& a, const Edge& b) { return a.minx < b.minx; });
-    int64_t budget = int64_t{64} * edges;
-    for (int32_t k = 0; k < edges; ++k) {
-        const Edge& e = order[k];
-        for (int32_t j = k + 1; j < edges && order[j].minx <= e.maxx; ++j) {
-            const Edge& f = order[j];
-            if (--budget < 0) return false;
-            if (f.maxy < e.miny || f.miny > e.maxy) continue;
-            const int32_t d = e.i - f.i;
-            if (d == 1 || d == -1 || d == edges - 1 || d == 1 - edges) continue;  // neighbours
-            if (S_segments_meet(p[e.i], p[e.i + 1], p[f.i], p[f.i + 1])) return false;
-        }
-    }
-    return true;
-}
-
-// A polygon of one ring (its ring count read): closed in x, y and z on the grid and strictly
-// convex or simple there, which the decoder's verification takes as one ring with the box of its
-// points, whichever order the ring runs.
-bool S_one_ring_polygon(Cursor& c, const Dims& d, const SgCoordRef* cr, int32_t rings, SgIntEnvelope& box)
+// A polygon of one ring (its ring count read): n from 4 to kRingPoints points within the bytes,
+// in range, closed in x, y and z, which the ring tests read as one ring; its box into box. The
+// vector loop tells the rings that run once round their box's centre; the others are converted
+// and given to the first walk's ring tests.
+inline bool S_one_ring_polygon(Cursor& c, const Dims& d, const Grid& g, int32_t rings, SgIntEnvelope& box,
+                               bool vector)
 {
     int32_t n = 0;
-    if (rings != 1 || !c.i32(&n) || n < 4 || n > kRingPoints) return false;
-    SgSimpleIntPoint ring[kRingPoints];
-    Run run;
-    if (!S_points<false>(c, d, cr, n, run, ring)) return false;
-    if (run.first.x != run.last.x || run.first.y != run.last.y || run.first_z != run.last_z) return false;
-    // The one-pass tests first, the sweep for the rings they cannot tell.
-    if (!S_star_about_centre(ring, n - 1, run.box) && !S_strictly_convex(ring, n - 1, run.box) &&
-        !S_simple_ring(ring, n - 1, run.box))
-        return false;
-    S_widen(box, run.box);
-    return true;
+    if (rings != 1 || !c.i32(&n) || n < 4 || n > kRingPoints || n > c.left() / d.bytes) return false;
+#ifdef GPKG_WALK_AVX2
+    if (vector && d.bytes == 16 && c.order == 1 && S_star_ring_avx2(c.pos, n, g, &box)) {
+        c.pos += 16 * int64_t{n};
+        return true;
+    }
+#endif
+    (void)vector;
+    return S_converted_ring(c, d, g, n, box);
 }
 
-// The structure of a polygon or multipolygon body after its header, as the decoder's structure
-// check holds it: counts not negative and within the bytes, members of byte order 0 or 1 and of
-// the single type of the container's dimensions.
-bool S_polygon_structure(Cursor c, int32_t type, const Dims& d)
-{
-    const bool multi = type % 1000 == 6;
-    int32_t polygons = 1;
-    if (multi && (!c.i32(&polygons) || polygons < 0)) return false;
-    for (int32_t p = 0; p < polygons; ++p) {
-        int32_t rings = 0;
-        if ((multi && !c.member(type - 3)) || !c.i32(&rings) || rings < 0) return false;
-        for (int32_t r = 0; r < rings; ++r) {
-            int32_t n = 0;
-            if (!c.i32(&n) || n < 0 || n > c.left() / d.bytes) return false;
-            c.pos += n * d.bytes;
-        }
-    }
-    return true;
-}
-
-// A shape kept per thread for the polygons the walk decodes, so that a scan allocates nothing
-// once its arrays have grown; arrays grown past kKeptPoints are given back after use.
-struct KeptShape {
-    SgShape shape{};
-    ~KeptShape()
-    {
-        shape.coordref = nullptr;
-        SgsShapeFree(&shape);
-    }
-};
-constexpr int32_t kKeptPoints = 1 << 16;
-
-// Polygons the convexity and simplicity tests cannot tell, read by the decoder's own WKB reader
-// (verification, cleaning and all) into the kept shape: true when it reads them as the header's
-// kind, with the box of the points read. A polygon whose rings are cleaned into several parts reads as a
-// multipolygon, which only the full decoder reports.
-bool S_read_polygons(const unsigned char* wkb, const unsigned char* end, int32_t type, const SgCoordRef* cr,
-                     SgIntEnvelope& box)
-{
-    // Without the kept shape (memory refused at its first use) the full decoder decides.
-    KeptShape* kept = sgmodel::ThreadScratch<KeptShape>::try_get();
-    if (!kept) return false;
-    SgShape& s = kept->shape;
-    SgCoordRef local = S_bare_coordref(*cr);
-    s.coordref = &local;
-    SgsShapeSetActive(&s);
-    int32_t found = 0;
-    const bool read = SgShapeFromWkb(wkb, static_cast<int32_t>(end - wkb), &found, &s) == SG_SUCCESS;
-    const bool kind = s.entity == SG_ENTITY_AREA || (type % 1000 == 6 && s.entity == (SG_ENTITY_AREA | SG_ENTITY_MULTIPART));
-    const bool ok = read && kind && s.numpts > 0;
-    for (int32_t i = 0; ok && i < s.numpts; ++i) {
-        const SgSimpleIntPoint q = s.points[i];
-        if (SgIsPartSeparator(q)) continue;
-        box.minx = q.x < box.minx ? q.x : box.minx;
-        box.miny = q.y < box.miny ? q.y : box.miny;
-        box.maxx = q.x > box.maxx ? q.x : box.maxx;
-        box.maxy = q.y > box.maxy ? q.y : box.maxy;
-    }
-    s.coordref = nullptr;
-    if (s.capacity > kKeptPoints) {
-        SgsShapeFree(&s);
-        s = SgShape{};
-    }
-    return ok;
-}
-
-// The body after its header (type known, its first count not 0).
-bool S_body(Cursor& c, int32_t type, const Dims& d, const SgCoordRef* cr, SgIntEnvelope& box)
+// The body after its header (type known, its first count not 0), as the first walk reads it
+// before it turns to the decoder: false where that walk does not read it so.
+inline bool S_body(Cursor& c, int32_t type, const Dims& d, const Grid& g, SgIntEnvelope& box, bool vector)
 {
     const int32_t single = type - 3;
     int32_t count = 0;
+    int64_t x, y, z;
     switch (type % 1000) {
-    case 1: {
-        Run run;
-        if (!S_points<false>(c, d, cr, 1, run, nullptr)) return false;
-        box = run.box;
+    case 1:
+        if (!S_point(c.pos, c.order, d, g, &x, &y, &z)) return false;
+        box = {x, y, x, y};
         return true;
-    }
-    case 2: return c.i32(&count) && S_line(c, d, cr, count, box);
-    case 3: return c.i32(&count) && S_one_ring_polygon(c, d, cr, count, box);
+    case 2: return c.i32(&count) && S_line(c, d, g, count, box, vector);
+    case 3: return c.i32(&count) && S_one_ring_polygon(c, d, g, count, box, vector);
     case 4:
         if (!c.i32(&count) || count < 0) return false;
         for (int32_t i = 0; i < count; ++i) {
-            Run run;
-            if (!c.member(single) || !S_points<false>(c, d, cr, 1, run, nullptr)) return false;
-            S_widen(box, run.box);
+            if (!c.member(single) || c.left() < d.bytes || !S_point(c.pos, c.order, d, g, &x, &y, &z)) return false;
+            S_widen(box, x, y);
+            c.pos += d.bytes;
         }
         return true;
     case 5:
         if (!c.i32(&count) || count < 0) return false;
         for (int32_t i = 0; i < count; ++i) {
             int32_t n = 0;
-            if (!c.member(single) || !c.i32(&n) || !S_line(c, d, cr, n, box)) return false;
+            if (!c.member(single) || !c.i32(&n) || !S_line(c, d, g, n, box, vector)) return false;
         }
         return true;
     case 6: {
         int32_t rings = 0;
         return c.i32(&count) && count == 1 && c.member(single) && c.i32(&rings) &&
-               S_one_ring_polygon(c, d, cr, rings, box);
+               S_one_ring_polygon(c, d, g, rings, box, vector);
     }
     default: return false;
     }
 }
 
-}  // namespace gpkg_walk
-
-extern "C" int db_geopackage_blob_walk(const unsigned char* blob, int64_t length, const SgCoordRef* cr, int* srs_id,
-                                       SgIntEnvelope* box)
+// The walk's own loops: 1 with the answer where they read the blob, -1 where they leave it to
+// the first walk.
+int S_walk(const unsigned char* blob, int64_t length, const SgCoordRef* cr, int* srs_id, SgIntEnvelope* box,
+           bool vector)
 {
-    using namespace gpkg_walk;
-    // The header as every reader checks it; an empty or extended flag goes to the decoder.
-    if (!cr || length <= 16 || blob[0] != 'G' || blob[1] != 'P' || blob[2] != 0 || (blob[3] & 0xF0)) return 0;
+    if (!cr || length <= 16 || blob[0] != 'G' || blob[1] != 'P' || blob[2] != 0 || (blob[3] & 0xF0)) return -1;
     const int kind = (blob[3] >> 1) & 0x7;
-    if (kind > 4) return 0;
+    if (kind > 4) return -1;
     const int64_t offset = 8 + kEnvelopeBytes[kind];
-    if (length - offset <= 8 || blob[offset] > 1) return 0;
+    if (length - offset <= 8 || blob[offset] > 1) return -1;
     Cursor c{blob + offset + 1, blob + length, blob[offset]};
     int32_t type = 0;
     c.i32(&type);
     const int base = type % 1000;
-    if (type < 1 || type > 3006 || base < 1 || base > 6) return 0;
+    if (type < 1 || type > 3006 || base < 1 || base > 6) return -1;
     Dims d;
     d.z = type / 1000 == 1 || type / 1000 == 3;
     d.m = type / 1000 >= 2;
@@ -443,34 +437,59 @@ extern "C" int db_geopackage_blob_walk(const unsigned char* blob, int64_t length
     // The empty geometry of each kind: a point of NaN x and y, or a first count of 0.
     bool empty = false;
     if (base == 1) {
-        if (c.left() < d.bytes) return 0;
+        if (c.left() < d.bytes) return -1;
         empty = isnan(S_f64(c.pos, c.order)) && isnan(S_f64(c.pos + 8, c.order));
     } else {
         empty = S_i32(c.pos, c.order) == 0;
     }
-    const Cursor body = c;
-    if (!empty && !S_body(c, type, d, cr, found)) {
-        // Polygons the walk's own test cannot tell are read by the decoder's reader.
-        found = {SG_EMPTY_INT_ENVELOPE_MIN, SG_EMPTY_INT_ENVELOPE_MIN, 0, 0};
-        if ((base != 3 && base != 6) || !S_polygon_structure(body, type, d) ||
-            !S_read_polygons(blob + offset, blob + length, type, cr, found))
-            return 0;
-    }
-    if (!empty && (found.minx < 0 || found.miny < 0)) return 0;
+    if (!empty && !S_body(c, type, d, S_grid(cr), found, vector)) return -1;
     *srs_id = S_i32(blob + 4, blob[3] & 1);
     *box = found;
     return 1;
 }
 
-// The ring simplicity tests of the walk on their own, so that they can be checked against a test
-// of every edge pair: the test about the box's centre, then the sweep (WHICH 0), or the test
-// about the centre alone (1) or the sweep alone (2).
-extern "C" int db_geopackage_ring_is_simple(const SgSimpleIntPoint* points, int32_t edges, const SgIntEnvelope* box,
-                                            int which)
+// Whether the vector loops run here.
+inline bool S_vector()
 {
-    using namespace gpkg_walk;
-    const bool star = which != 2 && S_star_about_centre(points, edges, *box);
-    return star || (which != 1 && S_simple_ring(points, edges, *box)) ? 1 : 0;
+#ifdef GPKG_WALK_AVX2
+    return S_has_avx2();
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+}  // namespace gpkg_walk
+
+extern "C" int db_geopackage_walk_has_vector_path(void)
+{
+#ifdef GPKG_WALK_AVX2
+    return gpkg_walk::S_has_avx2() ? 1 : 0;
+#else
+    return 0;
+#endif
+}
+
+extern "C" int db_geopackage_blob_walk_loops(const unsigned char* blob, int64_t length, const SgCoordRef* cr,
+                                             int* srs_id, SgIntEnvelope* box, int vector)
+{
+    return gpkg_walk::S_walk(blob, length, cr, srs_id, box, vector && db_geopackage_walk_has_vector_path());
+}
+
+extern "C" int db_geopackage_blob_walk_on(const unsigned char* blob, int64_t length, const SgCoordRef* cr, int* srs_id,
+                                          SgIntEnvelope* box, int path)
+{
+    if (path != GPKG_WALK_REFERENCE) {
+        const bool vector = path == GPKG_WALK_VECTOR && db_geopackage_walk_has_vector_path();
+        if (gpkg_walk::S_walk(blob, length, cr, srs_id, box, vector) > 0) return 1;
+    }
+    return db_geopackage_blob_walk_reference(blob, length, cr, srs_id, box);
+}
+
+extern "C" int db_geopackage_blob_walk(const unsigned char* blob, int64_t length, const SgCoordRef* cr, int* srs_id,
+                                       SgIntEnvelope* box)
+{
+    return db_geopackage_blob_walk_on(blob, length, cr, srs_id, box, GPKG_WALK_VECTOR);
 }
 
 extern "C" int db_geopackage_blob_walks_whole(const GlobalFuncInfo* info, const unsigned char* blob, int64_t length,
@@ -480,7 +499,10 @@ extern "C" int db_geopackage_blob_walks_whole(const GlobalFuncInfo* info, const 
     const SgCoordRef* cr = S_coordref_cached(info, info->database_name, gpkg_walk::S_i32(blob + 4, blob[3] & 1));
     int srs_id = 0;
     SgIntEnvelope box;
-    if (!cr || !db_geopackage_blob_walk(blob, length, cr, &srs_id, &box)) return 0;
+    if (!cr) return 0;
+    if (gpkg_walk::S_walk(blob, length, cr, &srs_id, &box, gpkg_walk::S_vector()) < 0 &&
+        !db_geopackage_blob_walk_reference(blob, length, cr, &srs_id, &box))
+        return 0;
     if (empty) *empty = box.minx > box.maxx;
     return 1;
 }

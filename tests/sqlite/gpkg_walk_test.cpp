@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <string.h>
+#include <stdlib.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_shape.h"
 #include "sqlite/geopackage_blob.h"
+#include "sqlite/gpkg_walk_internal.h"
 #include "support/sqlite_fixture.h"
 
 namespace {
@@ -446,11 +448,6 @@ TEST(GeoPackageWalk, AnswersExactlyForBlobsThatReadWholeWithTheirBox)
     EXPECT_GT(mutants_refused, 8000);
 }
 
-// The walk's tests of whether a closed ring of edges + 1 points is simple on the grid: both
-// (WHICH 0), the one-pass test about the box's centre (1) or the sweep (2).
-extern "C" int db_geopackage_ring_is_simple(const SgSimpleIntPoint* points, int32_t edges, const SgIntEnvelope* box,
-                                            int which);
-
 // Whether the closed ring is simple on the grid, tested pair by pair in the textbook way: no edge
 // of length zero, neighbouring edges not folding back onto each other, other edges neither
 // crossing nor meeting at an end, and an area other than zero.
@@ -557,6 +554,182 @@ TEST(GeoPackageWalk, RingsDrawnRoundACentreAgreeWithEveryPairTested)
     }
     EXPECT_GT(star, 5000);
     EXPECT_GT(star_form, simple_form / 2);
+}
+
+// The walk's loops (scalar, and vector where the processor has them) against the walk as first
+// written, which answers for every blob they leave: wherever a loop answers, the first walk
+// answers alike, with the same box and srs_id. Blobs: the seeded values above and their mutants,
+// then rings drawn round a centre the loops tell in one pass (once or twice round, either way,
+// vertices on the axes through the centre, a vertex stepping back, odd and even counts, up to
+// past the longest ring told),
+// lines long enough for the vector loop, a NaN or a value out of range at any point, both byte
+// orders, z and m, with and without an envelope, on grids of 64 and 32 bits.
+// QUILLET_GPKG_WALK_ALL=1 runs twenty times the sample.
+class LoopMaker {
+public:
+    explicit LoopMaker(uint64_t seed) : rng_(seed) {}
+
+    Bytes next(double scale)
+    {
+        Wkb w;
+        w.z = rng_() % 5 == 0;
+        w.m = rng_() % 5 == 0;
+        w.order = rng_() % 5 == 0 ? 0 : 1;
+        scale_ = scale * std::pow(2.0, -static_cast<int>(rng_() % 24));
+        centre_ = {(uniform() - 0.5) * 600, (uniform() - 0.5) * 600, 0, 0};
+        const int form = static_cast<int>(rng_() % 8);
+        if (form == 0) {
+            w.header(2);
+            w.run(line());
+        } else if (form == 1) {
+            w.header(5);
+            const int n = 1 + static_cast<int>(rng_() % 3);
+            w.i32(n);
+            for (int i = 0; i < n; ++i) w.header(2), w.run(line());
+        } else if (form == 2) {
+            w.header(6);
+            w.i32(1);
+            w.header(3);
+            w.i32(1);
+            w.run(ring());
+        } else {
+            w.header(3);
+            w.i32(1);
+            w.run(ring());
+        }
+        Bytes b = S_blob(w.out, 4326, rng_() % 4 == 0);
+        if (rng_() % 3 == 0) b[5 + static_cast<int>(rng_() % 4)] ^= 1;  // another srs_id
+        return b;
+    }
+
+private:
+    double uniform() { return static_cast<double>(rng_() >> 11) * 0x1.0p-53; }
+    int count(int most) { return rng_() % 4 == 0 ? static_cast<int>(rng_() % most) : 3 + static_cast<int>(rng_() % 12); }
+    // Now and then one value of the run NaN, infinite or beyond the system's range.
+    void spoil(std::vector<Coord>& pts)
+    {
+        if (pts.empty() || rng_() % 6 != 0) return;
+        Coord& c = pts[rng_() % pts.size()];
+        const double odd[] = {NAN, INFINITY, -INFINITY, -1e12, 1e12};
+        const double v = odd[rng_() % 5];
+        switch (rng_() % 4) {
+        case 0: c.x = v; break;
+        case 1: c.y = v; break;
+        case 2: c.z = v; break;
+        default: c.m = v; break;
+        }
+    }
+    Coord at(double x, double y)
+    {
+        return {centre_.x + scale_ * x, centre_.y + scale_ * y, std::floor(uniform() * 4), uniform() < 0.2 ? NAN : 2.0};
+    }
+    std::vector<Coord> line()
+    {
+        std::vector<Coord> pts;
+        const int n = count(300);
+        const bool still = rng_() % 8 == 0;
+        for (int i = 0; i < n; ++i) pts.push_back(still ? at(0, 0) : at(uniform() - 0.5, uniform() - 0.5));
+        spoil(pts);
+        return pts;
+    }
+    // n vertices at equal steps round the centre, k times round, either way; on a grid of
+    // 2^-10 steps (so vertices fall on the axes through the box's centre) or off it, a vertex
+    // moved off the circle now and then, the first vertex again at the end or not quite.
+    std::vector<Coord> ring()
+    {
+        const int n = 3 + count(530);
+        const int k = rng_() % 6 == 0 ? 2 : 1;
+        const bool snap = rng_() & 1, clockwise = rng_() & 1;
+        const double turn = rng_() % 3 == 0 ? 0 : uniform() * 6.283185307179586;
+        const double inner = rng_() % 3 == 0 ? 0.3 + 0.6 * uniform() : 1;
+        // One vertex, now and then, a step and a half back: two edges turn the other way there.
+        const int back = rng_() % 3 == 0 ? static_cast<int>(rng_() % n) : -1;
+        std::vector<Coord> pts;
+        for (int j = 0; j < n; ++j) {
+            const double step = j == back ? j - 1.5 : j;
+            const double a = turn + (clockwise ? -1 : 1) * 6.283185307179586 * k * step / n;
+            double r = j % 2 ? inner : 1;
+            if (rng_() % 40 == 0) r *= 0.5 + uniform();
+            double x = r * cos(a), y = r * sin(a);
+            if (snap) x = std::round(x * 1024) / 1024, y = std::round(y * 1024) / 1024;
+            pts.push_back(at(x, y));
+        }
+        pts.push_back(pts.front());
+        if (rng_() % 20 == 0) pts.back().x += scale_ * 1e-3;
+        if (rng_() % 20 == 0) pts.back().z += 1;
+        spoil(pts);
+        return pts;
+    }
+
+    std::mt19937_64 rng_;
+    double scale_ = 1;
+    Coord centre_{};
+};
+
+// Blobs of each kind in the sample: a fifth in the sanitizer form, twenty times more when asked.
+int S_sample(int blobs)
+{
+    if (getenv("QUILLET_GPKG_WALK_ALL")) return 20 * blobs;
+    return qtest_sanitized() ? blobs / 5 : blobs;
+}
+
+// Checks the loops' answers on one blob against the first walk's; counts the blobs they answer.
+struct LoopCheck {
+    int answered[2] = {0, 0};
+    void operator()(const Bytes& b, const SgCoordRef* cr, const std::string& what)
+    {
+        SgIntEnvelope rbox{}, lbox{};
+        int rsrs = 0, lsrs = 0;
+        const int64_t n = static_cast<int64_t>(b.size());
+        const int r = db_geopackage_blob_walk_on(b.data(), n, cr, &rsrs, &rbox, GPKG_WALK_REFERENCE);
+        for (int vector : {0, 1}) {
+            const int l = db_geopackage_blob_walk_loops(b.data(), n, cr, &lsrs, &lbox, vector);
+            if (l != 1) continue;
+            ++answered[vector];
+            ASSERT_EQ(r, 1) << what << (vector ? " (vector)" : " (scalar)");
+            ASSERT_TRUE(S_same(lbox, rbox)) << what << (vector ? " (vector)" : " (scalar)");
+            ASSERT_EQ(lsrs, rsrs) << what;
+        }
+        const int w = db_geopackage_blob_walk(b.data(), n, cr, &lsrs, &lbox);
+        ASSERT_EQ(w, r) << what;
+        if (w) ASSERT_TRUE(S_same(lbox, rbox)) << what;
+    }
+};
+
+TEST(GeoPackageWalk, LoopsAnswerAsTheFirstWalk)
+{
+    CoordRef wide, narrow;
+    // 32-bit precision: x and y from -400 at 10^6 units reach to about 1747.
+    ASSERT_EQ(SgCoordRefSetPrecision(narrow.cr, 32), 0);
+    ASSERT_EQ(SgCoordRefSetXY(narrow.cr, -400, -400, 1e6), 0);
+    LoopCheck check;
+    Maker maker(4242);
+    const int rounds = S_sample(1500);
+    for (int c = 0; c < rounds; ++c) {
+        const Value v = maker.next();
+        const SgCoordRef* cr = c % 5 == 0 ? narrow.cr : wide.cr;
+        check(v.blob, cr, "case " + std::to_string(c) + " " + v.what);
+        auto& rng = maker.rng();
+        for (int k = 0; k < 4; ++k) {
+            Bytes m = v.blob;
+            const size_t at = 3 + rng() % (m.size() - 3);
+            if (k == 3) m.resize(at);
+            else m[at] = static_cast<unsigned char>((rng() & 1) ? m[at] ^ (1u << (rng() % 8)) : rng());
+            check(m, cr, "case " + std::to_string(c) + " " + v.what + " changed at " + std::to_string(at));
+        }
+        if (HasFatalFailure()) return;
+    }
+    LoopMaker loops(777);
+    const int lines_and_rings = S_sample(4000);
+    for (int c = 0; c < lines_and_rings; ++c) {
+        const bool wide_grid = c % 4 != 0;
+        check(loops.next(wide_grid ? 1e-3 : 1.0), wide_grid ? wide.cr : narrow.cr, "ring or line " + std::to_string(c));
+        if (HasFatalFailure()) return;
+    }
+    // The loops answer for most blobs (the rest: refused values, rings they leave).
+    const int most = (rounds + lines_and_rings) * 3 / 5;
+    EXPECT_GT(check.answered[0], most);
+    if (db_geopackage_walk_has_vector_path()) EXPECT_GT(check.answered[1], most);
 }
 
 std::string S_hex(const Bytes& b)
