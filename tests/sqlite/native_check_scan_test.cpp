@@ -128,11 +128,13 @@ std::vector<Vertex> S_ring(int64_t cx, int64_t cy, double r, int k, bool star, b
 Shape S_shape(std::mt19937_64& rng)
 {
     const auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
-    // Near the origin now and then, so that a changed byte meets the range's lower end.
-    const int64_t span = pick(4) == 0 ? 100000 : int64_t{1} << 40;
+    // Near the origin now and then, so that a changed byte meets the range's lower end, and
+    // now and then far from it, beyond what the scan's two-at-a-time sums take.
+    const int64_t span = pick(4) == 0 ? 100000 : pick(6) == 0 ? int64_t{1} << 51 : int64_t{1} << 40;
     const int64_t cx = span + static_cast<int64_t>(rng() % static_cast<uint64_t>(span));
     const int64_t cy = span + static_cast<int64_t>(rng() % static_cast<uint64_t>(span));
-    const double r = 10.0 + static_cast<double>(rng() % static_cast<uint64_t>(span / 4));
+    const bool wide = span > (int64_t{1} << 50);  // rings some 2^51 across
+    const double r = 10.0 + static_cast<double>(rng() % static_cast<uint64_t>(wide ? span - span / 8 : span / 4));
     Shape s;
     s.z = pick(4) == 0;
     s.m = pick(5) == 0;
@@ -160,7 +162,9 @@ Shape S_shape(std::mt19937_64& rng)
         }
     } else if (family == 5) {
         // A ring that encloses nothing: its points on a line, or going there and back.
-        for (int i = 0; i < k; ++i) s.v.push_back({cx + i, cy + (pick(2) ? i : 0)});
+        const auto step = std::max<int64_t>(1, static_cast<int64_t>(2 * r) / k);
+        const int64_t rise = pick(2) ? step : 0;
+        for (int i = 0; i < k; ++i) s.v.push_back({cx - static_cast<int64_t>(r) + i * step, cy - static_cast<int64_t>(r) + i * rise});
         s.v.push_back(s.v.front());
     } else if (family == 6) {
         // Lines, one part or several, some of one point repeated.
