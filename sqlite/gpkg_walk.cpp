@@ -22,28 +22,15 @@ namespace gpkg_walk {
 // File-local: direct calls the compiler may inline (the library is position-independent).
 namespace {
 
-constexpr int kEnvelopeBytes[] = {0, 32, 48, 48, 64};
+using gpkg_wkb::Cursor;
+using gpkg_wkb::kEnvelopeBytes;
+using gpkg_wkb::S_f64;
+using gpkg_wkb::S_i32;
 // The longest ring the walk tells (as the first walk: its points are held for the ring tests).
 constexpr int32_t kRingPoints = 512;
 constexpr int64_t kSpan = int64_t{1} << 26;
 
-inline int32_t S_i32(const unsigned char* p, int little_endian)
-{
-    uint32_t v;
-    memcpy(&v, p, sizeof v);
-    if ((little_endian != 0) != (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)) v = __builtin_bswap32(v);
-    return static_cast<int32_t>(v);
-}
 
-inline double S_f64(const unsigned char* p, int little_endian)
-{
-    uint64_t v;
-    memcpy(&v, p, sizeof v);
-    if ((little_endian != 0) != (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)) v = __builtin_bswap64(v);
-    double d;
-    memcpy(&d, &v, sizeof d);
-    return d;
-}
 
 // The coordinate reference's conversion into system units, read once a value: a value is the
 // integer part of (v - origin) * units + 0.5, which must lie in (0, bound] (x and y: the bound of
@@ -87,30 +74,6 @@ inline bool S_zm(const unsigned char* p, int order, const Dims& d, const Grid& g
     return true;
 }
 
-// A bounded reader of the WKB: each geometry's byte-order byte governs what follows it.
-struct Cursor {
-    const unsigned char* pos;
-    const unsigned char* end;
-    int order = 1;
-
-    int64_t left() const { return end - pos; }
-    bool i32(int32_t* v)
-    {
-        if (left() < 4) return false;
-        *v = S_i32(pos, order);
-        pos += 4;
-        return true;
-    }
-    // A member's header: byte order 0 or 1 and exactly the single type.
-    bool member(int32_t type)
-    {
-        if (left() < 5 || pos[0] > 1) return false;
-        order = pos[0];
-        ++pos;
-        int32_t t = 0;
-        return i32(&t) && t == type;
-    }
-};
 
 inline void S_widen(SgIntEnvelope& box, int64_t x, int64_t y)
 {
@@ -496,7 +459,7 @@ extern "C" int db_geopackage_blob_walks_whole(const GlobalFuncInfo* info, const 
                                               int* empty)
 {
     if (!info->is_geopackage || length <= 16) return 0;
-    const SgCoordRef* cr = S_coordref_cached(info, info->database_name, gpkg_walk::S_i32(blob + 4, blob[3] & 1));
+    const SgCoordRef* cr = S_coordref_cached(info, info->database_name, gpkg_wkb::S_i32(blob + 4, blob[3] & 1));
     int srs_id = 0;
     SgIntEnvelope box;
     if (!cr) return 0;

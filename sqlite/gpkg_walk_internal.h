@@ -37,3 +37,59 @@ int db_geopackage_ring_is_simple(const SgSimpleIntPoint* points, int32_t edges, 
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+#include <string.h>
+
+// What both walks read the WKB with: numbers in the given byte order (1 little-endian), inline
+// since the walks read every coordinate, and a bounded reader of the geometries.
+namespace gpkg_wkb {
+
+constexpr int kEnvelopeBytes[] = {0, 32, 48, 48, 64};
+
+inline int32_t S_i32(const unsigned char* p, int little_endian)
+{
+    uint32_t v;
+    memcpy(&v, p, sizeof v);
+    if ((little_endian != 0) != (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)) v = __builtin_bswap32(v);
+    return static_cast<int32_t>(v);
+}
+
+inline double S_f64(const unsigned char* p, int little_endian)
+{
+    uint64_t v;
+    memcpy(&v, p, sizeof v);
+    if ((little_endian != 0) != (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)) v = __builtin_bswap64(v);
+    double d;
+    memcpy(&d, &v, sizeof d);
+    return d;
+}
+
+// A bounded reader of the WKB: each geometry's byte-order byte governs what follows it.
+struct Cursor {
+    const unsigned char* pos;
+    const unsigned char* end;
+    int order = 1;
+
+    int64_t left() const { return end - pos; }
+    bool i32(int32_t* v)
+    {
+        if (left() < 4) return false;
+        *v = S_i32(pos, order);
+        pos += 4;
+        return true;
+    }
+    // The header of a geometry inside a multi geometry: byte order 0 or 1 (the body's structure
+    // check refuses any other) and exactly the single type of the container's dimensions.
+    bool member(int32_t type)
+    {
+        if (left() < 5 || pos[0] > 1) return false;
+        order = pos[0];
+        ++pos;
+        int32_t t = 0;
+        return i32(&t) && t == type;
+    }
+};
+
+}  // namespace gpkg_wkb
+#endif

@@ -19,25 +19,10 @@
 
 namespace gpkg_walk_reference {
 
-constexpr int kEnvelopeBytes[] = {0, 32, 48, 48, 64};
-// Numbers in the given byte order (1 little-endian), inline: the walk reads every coordinate.
-inline int32_t S_i32(const unsigned char* p, int little_endian)
-{
-    uint32_t v;
-    memcpy(&v, p, sizeof v);
-    if ((little_endian != 0) != (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)) v = __builtin_bswap32(v);
-    return static_cast<int32_t>(v);
-}
-
-inline double S_f64(const unsigned char* p, int little_endian)
-{
-    uint64_t v;
-    memcpy(&v, p, sizeof v);
-    if ((little_endian != 0) != (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)) v = __builtin_bswap64(v);
-    double d;
-    memcpy(&d, &v, sizeof d);
-    return d;
-}
+using gpkg_wkb::Cursor;
+using gpkg_wkb::kEnvelopeBytes;
+using gpkg_wkb::S_f64;
+using gpkg_wkb::S_i32;
 
 // Points converted at a time, as the decoder converts them.
 constexpr int32_t kBlock = 64;
@@ -49,31 +34,6 @@ struct Dims {
     int64_t bytes = 16;  // of one point
 };
 
-// A bounded reader of the WKB: each geometry's byte-order byte governs what follows it.
-struct Cursor {
-    const unsigned char* pos;
-    const unsigned char* end;
-    int order = 1;
-
-    int64_t left() const { return end - pos; }
-    bool i32(int32_t* v)
-    {
-        if (left() < 4) return false;
-        *v = S_i32(pos, order);
-        pos += 4;
-        return true;
-    }
-    // The header of a geometry inside a multi geometry: byte order 0 or 1 (the body's structure
-    // check refuses any other) and exactly the single type of the container's dimensions.
-    bool member(int32_t type)
-    {
-        if (left() < 5 || pos[0] > 1) return false;
-        order = pos[0];
-        ++pos;
-        int32_t t = 0;
-        return i32(&t) && t == type;
-    }
-};
 
 // The points' box in system units and the run's first and last converted points.
 struct Run {
