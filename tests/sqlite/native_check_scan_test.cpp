@@ -19,6 +19,7 @@
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_shape.h"
 #include "sqlite/native_blob.h"
+#include "sqlite/native_blob_maker.h"
 #include "sqlite/native_blob_check.h"
 
 namespace {
@@ -40,32 +41,16 @@ struct Shape {
 // The blob of the shape as the writer makes it (its kind derived from the feature).
 Bytes S_blob(const Shape& shape)
 {
-    comp_feature f{};
-    SgShape& s = f.feature_shape;
-    SgsShapeInit(nullptr, &s);
     const auto n = static_cast<int32_t>(shape.v.size());
     const int32_t options = (shape.z ? JXS_FEATURE_Z : 0) | (shape.m ? JXS_FEATURE_M : 0);
-    Bytes out;
-    if (SgsShapeAllocate(&s, n, shape.z, shape.m) == 0) {
+    return qtest_native_blob(n, shape.entity, shape.z, shape.m, options, [&](SgShape& s) {
         for (int32_t i = 0; i < n; ++i) {
-            s.points[i] = {shape.v[static_cast<size_t>(i)].x, shape.v[static_cast<size_t>(i)].y};
-            if (shape.z) s.zvalues[i] = shape.v[static_cast<size_t>(i)].z;
-            if (shape.m) s.mvalues[i] = shape.v[static_cast<size_t>(i)].m;
+            const Vertex& v = shape.v[static_cast<size_t>(i)];
+            s.points[i] = {v.x, v.y};
+            if (shape.z) s.zvalues[i] = v.z;
+            if (shape.m) s.mvalues[i] = v.m;
         }
-        s.numpts = n;
-        s.entity = static_cast<int16_t>(shape.entity);
-        unsigned char* buffer = nullptr;
-        int64_t capacity = 0, length = 0;
-        if (JXS_comp_feature_alloc(&f, n, options, 0) == 0 && JXS_feature_compress(&f, options) == 0 &&
-            db_compressed_feature_to_blob(&f, 0, [](void* p, int size) { return realloc(p, static_cast<size_t>(size)); },
-                                          &buffer, &capacity, &length) == 0)
-            out.assign(buffer, buffer + length);
-        free(buffer);
-    }
-    SgCoordRef* cr = s.coordref;
-    JXS_comp_feature_free(&f);
-    SgCoordRefFree(cr);
-    return out;
+    });
 }
 
 // What a check made of a decoded blob: its answer and, where 0, the points after it.

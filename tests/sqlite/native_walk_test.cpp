@@ -23,6 +23,7 @@
 #include "shape/model/sg_shape.h"
 #include "sqlite/geometry_measures.h"
 #include "sqlite/native_blob.h"
+#include "sqlite/native_blob_maker.h"
 #include "support/sqlite_fixture.h"
 
 namespace {
@@ -35,27 +36,8 @@ constexpr int64_t kMax = int64_t{1} << 53;
 // The blob of the points (parts split by the separator point) as the writer makes it.
 Bytes S_blob(const Points& pts, int entity)
 {
-    comp_feature f{};
-    SgShape& s = f.feature_shape;
-    SgsShapeInit(nullptr, &s);
-    const auto n = static_cast<int32_t>(pts.size());
-    Bytes out;
-    if (SgsShapeAllocate(&s, n, 0, 0) == 0) {
-        std::copy(pts.begin(), pts.end(), s.points);
-        s.numpts = n;
-        s.entity = static_cast<int16_t>(entity);
-        unsigned char* buffer = nullptr;
-        int64_t capacity = 0, length = 0;
-        if (JXS_comp_feature_alloc(&f, n, 0, 0) == 0 && JXS_feature_compress(&f, 0) == 0 &&
-            db_compressed_feature_to_blob(&f, 0, [](void* p, int size) { return realloc(p, static_cast<size_t>(size)); },
-                                          &buffer, &capacity, &length) == 0)
-            out.assign(buffer, buffer + length);
-        free(buffer);
-    }
-    SgCoordRef* cr = s.coordref;
-    JXS_comp_feature_free(&f);
-    SgCoordRefFree(cr);
-    return out;
+    return qtest_native_blob(static_cast<int32_t>(pts.size()), entity, false, false, 0,
+                             [&](SgShape& s) { std::copy(pts.begin(), pts.end(), s.points); });
 }
 
 // Whether the full decoder and its check read the blob whole, the box of its points and (when

@@ -23,6 +23,7 @@
 #include "shape/model/sg_memory.h"
 #include "shape/model/sg_shape.h"
 #include "sqlite/native_blob.h"
+#include "sqlite/native_blob_maker.h"
 #include "sqlite/native_blob_internal.h"
 
 namespace {
@@ -44,29 +45,11 @@ struct Value {
 
 Bytes S_write(const Value& v)
 {
-    comp_feature f{};
-    SgShape& s = f.feature_shape;
-    SgsShapeInit(nullptr, &s);
-    const auto n = static_cast<int32_t>(v.pts.size());
-    Bytes out;
-    if (SgsShapeAllocate(&s, n, !v.z.empty(), !v.m.empty()) == 0) {
+    return qtest_native_blob(static_cast<int32_t>(v.pts.size()), v.entity, !v.z.empty(), !v.m.empty(), 0, [&](SgShape& s) {
         std::copy(v.pts.begin(), v.pts.end(), s.points);
         if (!v.z.empty()) std::copy(v.z.begin(), v.z.end(), s.zvalues);
         if (!v.m.empty()) std::copy(v.m.begin(), v.m.end(), s.mvalues);
-        s.numpts = n;
-        s.entity = static_cast<int16_t>(v.entity);
-        unsigned char* buffer = nullptr;
-        int64_t capacity = 0, length = 0;
-        if (JXS_comp_feature_alloc(&f, n, 0, 0) == 0 && JXS_feature_compress(&f, 0) == 0 &&
-            db_compressed_feature_to_blob(&f, 0, [](void* p, int size) { return realloc(p, static_cast<size_t>(size)); },
-                                          &buffer, &capacity, &length) == 0)
-            out.assign(buffer, buffer + length);
-        free(buffer);
-    }
-    SgCoordRef* cr = s.coordref;
-    JXS_comp_feature_free(&f);
-    SgCoordRefFree(cr);
-    return out;
+    });
 }
 
 // Where the stored envelope ends (after the header and, for more than 10 points, four codings).
