@@ -5,7 +5,7 @@
 // rings with holes, several parts, rings that enclose nothing, lines and multipoints, with z
 // and measures, some open in z) and copies of their blobs with bytes changed, both must give the
 // same answer and, where it is 0, the same points, z values and measures.
-// NATIVE_CHECK_SCAN_SHAPES sets the number of seeded shapes (a longer run by hand).
+// QUILLET_CHECK_SCAN_SHAPES sets the number of seeded shapes (a longer run by hand).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <algorithm>
@@ -222,7 +222,7 @@ size_t S_byte_string(const Bytes& blob)
 
 size_t S_count()
 {
-    const char* v = std::getenv("NATIVE_CHECK_SCAN_SHAPES");
+    const char* v = std::getenv("QUILLET_CHECK_SCAN_SHAPES");
     return v ? static_cast<size_t>(std::strtoull(v, nullptr, 10)) : 3000;
 }
 
@@ -271,7 +271,7 @@ TEST(NativeCheckScan, SameAnswersAndPointsAsTheFullChecks)
             if (::testing::Test::HasFailure()) return;
         }
     }
-    if (std::getenv("NATIVE_CHECK_SCAN_SHAPES")) printf("passed %d refused %d mutants passed %d\n", passed, refused, mutants_passed);
+    if (std::getenv("QUILLET_CHECK_SCAN_SHAPES")) printf("passed %d refused %d mutants passed %d\n", passed, refused, mutants_passed);
     // Both verdicts are met often, and changed copies that still read are met too.
     EXPECT_GT(passed, static_cast<int>(shapes / 4));
     EXPECT_GT(refused, static_cast<int>(shapes / 10));
