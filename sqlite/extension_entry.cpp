@@ -147,7 +147,14 @@ int S_funcs_init(sqlite3* db, char** pzErrMsg, bool* busy_timeout_set)
     } catch (...) {
         rc = c_firewall::S_code_from_exception();
     }
-    if (rc != SQLITE_OK) S_take_back(db, info, done);
+    if (rc != SQLITE_OK) {
+        // The load's error names what failed: the connection's message where a statement of
+        // the load failed, the code's text otherwise (SQLite prints nothing after "error during
+        // initialization:" without one).
+        if (pzErrMsg && !*pzErrMsg)
+            *pzErrMsg = sqlite3_mprintf("%s", sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        S_take_back(db, info, done);
+    }
     S_end_startup_hold(db, info, true);
     return rc;
 }

@@ -1,16 +1,11 @@
 // Module records of the virtual-table modules and their registration. Each record is
-// process-wide and filled with the same methods on every connection before it is
-// registered; the connection's context travels as client data.
+// process-wide, filled once on its first use (a function-local static, so connections loading
+// on several threads at once wait for it) and never written again: SQLite keeps a pointer to it
+// for every connection it is registered with, and another connection may be calling through it
+// while a new connection registers. The connection's context travels as client data.
 #include "sqlite/vtab_modules.h"
 
-#include <string.h>
 #include "sqlite/c_firewall.h"
-
-static sqlite3_module vtspindex_module;
-static sqlite3_module gpvtspindex_module;
-static sqlite3_module vsrs_module;
-static sqlite3_module vtogr_module;
-static sqlite3_module vtogrinfo_module;
 
 extern "C" int S_create_module(sqlite3* db, const char* name, const sqlite3_module* module,
                                GlobalFuncInfo* info)
@@ -35,58 +30,73 @@ extern "C" int S_create_module(sqlite3* db, const char* name, const sqlite3_modu
 
 extern "C" int S_register_vtspindex_module(sqlite3* db, GlobalFuncInfo* info)
 {
-    memset(&vtspindex_module, 0, sizeof vtspindex_module);
-    QUILLET_FILL_READ_SLOTS(vtspindex_module, S_VTSpIndex)
-    vtspindex_module.xCreate = vtspindex_module.xConnect = S_FIREWALL(S_VTSpIndex_Create);
-    vtspindex_module.xDestroy = S_FIREWALL(S_VTSpIndex_Disconnect);
-    vtspindex_module.xRename = S_FIREWALL(S_VTSpIndex_Rename);
-    return S_create_module(db, "VTSpIndex", &vtspindex_module, info);
+    static const sqlite3_module module = [] {
+        sqlite3_module m{};
+        QUILLET_FILL_READ_SLOTS(m, S_VTSpIndex)
+        m.xCreate = m.xConnect = S_FIREWALL(S_VTSpIndex_Create);
+        m.xDestroy = S_FIREWALL(S_VTSpIndex_Disconnect);
+        m.xRename = S_FIREWALL(S_VTSpIndex_Rename);
+        return m;
+    }();
+    return S_create_module(db, "VTSpIndex", &module, info);
 }
 
 extern "C" int S_register_gpvtspindex_module(sqlite3* db, GlobalFuncInfo* info)
 {
-    memset(&gpvtspindex_module, 0, sizeof gpvtspindex_module);
-    QUILLET_FILL_READ_SLOTS(gpvtspindex_module, S_GPVTSpIndex)
-    gpvtspindex_module.xCreate = gpvtspindex_module.xConnect = S_FIREWALL(S_GPVTSpIndex_Create);
-    gpvtspindex_module.xDestroy = S_FIREWALL(S_GPVTSpIndex_Disconnect);
-    gpvtspindex_module.xRename = S_FIREWALL(S_GPVTSpIndex_Rename);
-    return S_create_module(db, "GPVTSpIndex", &gpvtspindex_module, info);
+    static const sqlite3_module module = [] {
+        sqlite3_module m{};
+        QUILLET_FILL_READ_SLOTS(m, S_GPVTSpIndex)
+        m.xCreate = m.xConnect = S_FIREWALL(S_GPVTSpIndex_Create);
+        m.xDestroy = S_FIREWALL(S_GPVTSpIndex_Disconnect);
+        m.xRename = S_FIREWALL(S_GPVTSpIndex_Rename);
+        return m;
+    }();
+    return S_create_module(db, "GPVTSpIndex", &module, info);
 }
 
 extern "C" int S_register_vsrs_module(sqlite3* db, GlobalFuncInfo* info)
 {
-    memset(&vsrs_module, 0, sizeof vsrs_module);
-    QUILLET_FILL_READ_SLOTS(vsrs_module, S_VSRS)
-    vsrs_module.xCreate = S_FIREWALL(S_VSRS_Create);
-    vsrs_module.xConnect = S_FIREWALL(S_VSRS_Connect);
-    vsrs_module.xDestroy = S_FIREWALL(S_VSRS_Destroy);
-    vsrs_module.xUpdate = S_FIREWALL(S_VSRS_Update);
-    vsrs_module.xRename = S_FIREWALL(S_VSRS_Rename);
-    return S_create_module(db, "VSRS", &vsrs_module, info);
+    static const sqlite3_module module = [] {
+        sqlite3_module m{};
+        QUILLET_FILL_READ_SLOTS(m, S_VSRS)
+        m.xCreate = S_FIREWALL(S_VSRS_Create);
+        m.xConnect = S_FIREWALL(S_VSRS_Connect);
+        m.xDestroy = S_FIREWALL(S_VSRS_Destroy);
+        m.xUpdate = S_FIREWALL(S_VSRS_Update);
+        m.xRename = S_FIREWALL(S_VSRS_Rename);
+        return m;
+    }();
+    return S_create_module(db, "VSRS", &module, info);
 }
 
 extern "C" int S_register_vogr_module(sqlite3* db, GlobalFuncInfo* info)
 {
-    memset(&vtogr_module, 0, sizeof vtogr_module);
-    QUILLET_FILL_READ_SLOTS(vtogr_module, S_VOGR)
-    vtogr_module.xCreate = S_FIREWALL(S_VOGR_Create);
-    vtogr_module.xConnect = S_FIREWALL(S_VOGR_Connect);
-    vtogr_module.xDestroy = S_FIREWALL(S_VOGR_Destroy);
-    vtogr_module.xUpdate = S_FIREWALL(S_VOGR_Update);
-    vtogr_module.xBegin = S_FIREWALL(S_VOGR_Begin);
-    vtogr_module.xSync = S_FIREWALL(S_VOGR_Sync);
-    vtogr_module.xCommit = S_FIREWALL(S_VOGR_Commit);
-    vtogr_module.xRollback = S_FIREWALL(S_VOGR_Rollback);
-    vtogr_module.xFindFunction = S_FIREWALL(S_VOGR_FindFunction);
-    vtogr_module.xRename = S_FIREWALL(S_VOGR_Rename);
-    return S_create_module(db, "ST_VOGR", &vtogr_module, info);
+    static const sqlite3_module module = [] {
+        sqlite3_module m{};
+        QUILLET_FILL_READ_SLOTS(m, S_VOGR)
+        m.xCreate = S_FIREWALL(S_VOGR_Create);
+        m.xConnect = S_FIREWALL(S_VOGR_Connect);
+        m.xDestroy = S_FIREWALL(S_VOGR_Destroy);
+        m.xUpdate = S_FIREWALL(S_VOGR_Update);
+        m.xBegin = S_FIREWALL(S_VOGR_Begin);
+        m.xSync = S_FIREWALL(S_VOGR_Sync);
+        m.xCommit = S_FIREWALL(S_VOGR_Commit);
+        m.xRollback = S_FIREWALL(S_VOGR_Rollback);
+        m.xFindFunction = S_FIREWALL(S_VOGR_FindFunction);
+        m.xRename = S_FIREWALL(S_VOGR_Rename);
+        return m;
+    }();
+    return S_create_module(db, "ST_VOGR", &module, info);
 }
 
 extern "C" int S_register_vogrinfo_module(sqlite3* db, GlobalFuncInfo* info)
 {
-    memset(&vtogrinfo_module, 0, sizeof vtogrinfo_module);
-    QUILLET_FILL_READ_SLOTS(vtogrinfo_module, S_VOGRINFO)
-    vtogrinfo_module.xCreate = vtogrinfo_module.xConnect = S_FIREWALL(S_VOGRINFO_Create);
-    vtogrinfo_module.xDestroy = S_FIREWALL(S_VOGRINFO_Disconnect);
-    return S_create_module(db, "ST_VOGRINFO", &vtogrinfo_module, info);
+    static const sqlite3_module module = [] {
+        sqlite3_module m{};
+        QUILLET_FILL_READ_SLOTS(m, S_VOGRINFO)
+        m.xCreate = m.xConnect = S_FIREWALL(S_VOGRINFO_Create);
+        m.xDestroy = S_FIREWALL(S_VOGRINFO_Disconnect);
+        return m;
+    }();
+    return S_create_module(db, "ST_VOGRINFO", &module, info);
 }

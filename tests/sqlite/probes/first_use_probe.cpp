@@ -1,8 +1,10 @@
 // A fresh process that makes the extension's first uses from several threads at once, each
 // thread on its own connection: the process-wide starts (GDAL, the definition databases, the
 // data home) must be made once while the other threads wait. Prints each thread's answer;
-// exits 0 when every thread got the expected one.
-//   first_use_probe <libquillet> <threads> <sql> <expected>
+// exits 0 when every thread got the expected one. With a repeat count each thread then loads
+// the extension into that many further connections of its own and asks again, so that loads
+// overlap other threads' loads and statements.
+//   first_use_probe <libquillet> <threads> <sql> <expected> [repeats]
 #include <sqlite3.h>
 
 #include <atomic>
@@ -31,8 +33,9 @@ struct Arrival {
   }
 };
 
-std::string run(const char* lib, const char* sql, std::atomic<int>* waiting) {
-  Arrival barrier{waiting};
+// One connection: loads the extension, makes the catalog, waits at the barrier when there is
+// one and answers the statement.
+std::string ask(const char* lib, const char* sql, Arrival* barrier) {
   sqlite3* db = nullptr;
   if (sqlite3_open(":memory:", &db) != SQLITE_OK) return "open failed";
   sqlite3_enable_load_extension(db, 1);
@@ -46,7 +49,7 @@ std::string run(const char* lib, const char* sql, std::atomic<int>* waiting) {
   // The catalog only writes this connection's own memory database; the start that matters
   // comes with the statement below, which all threads reach together.
   sqlite3_exec(db, "SELECT CreateOGCTables()", nullptr, nullptr, nullptr);
-  barrier.arrive();
+  if (barrier) barrier->arrive();
   std::string answer;
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
@@ -62,19 +65,32 @@ std::string run(const char* lib, const char* sql, std::atomic<int>* waiting) {
   return answer;
 }
 
+// The first answer, or the first later one that lacks the expected text.
+std::string run(const char* lib, const char* sql, const char* expected, int repeats, std::atomic<int>* waiting) {
+  Arrival barrier{waiting};
+  std::string answer = ask(lib, sql, &barrier);
+  barrier.arrive();
+  for (int i = 0; i < repeats && answer.find(expected) != std::string::npos; ++i) {
+    std::string again = ask(lib, sql, nullptr);
+    if (again.find(expected) == std::string::npos) answer = again;
+  }
+  return answer;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s lib threads sql expected\n", argv[0]);
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: %s lib threads sql expected [repeats]\n", argv[0]);
     return 2;
   }
   const int count = std::atoi(argv[2]);
+  const int repeats = argc == 6 ? std::atoi(argv[5]) : 0;
   std::atomic<int> waiting{count};
   std::vector<std::string> answers(count);
   std::vector<std::thread> threads;
   for (int i = 0; i < count; ++i)
-    threads.emplace_back([&, i] { answers[i] = run(argv[1], argv[3], &waiting); });
+    threads.emplace_back([&, i] { answers[i] = run(argv[1], argv[3], argv[4], repeats, &waiting); });
   for (auto& t : threads) t.join();
   int wrong = 0;
   for (const auto& a : answers) {
