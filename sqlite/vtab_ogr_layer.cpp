@@ -168,11 +168,10 @@ int S_srid_argument(VogrTable* t, int argc, const char* const* argv, int* given,
     return rc;
 }
 
-// Holds a read of the catalog's database for the constructor's reads (*hold, finalized by the
-// caller). When its parsed schema is stale, fails with SQLITE_SCHEMA and sets *stale: SQLite
-// prepares the statement again and the statement hook has the schemas read before it runs
-// once more (a constructor called while a statement is prepared fails that preparing, which
-// SQLite repeats after parsing the schemas again).
+// Holds a read of the catalog's database for the reads of a table's creation (*hold, finalized
+// by the caller). When its parsed schema is stale, fails with SQLITE_SCHEMA and sets *stale:
+// SQLite prepares the statement again, and the statement hook has the schemas read before it
+// runs once more.
 int S_hold_catalog(VogrTable* t, sqlite3_stmt** hold, bool* stale, Failure& f)
 {
     int current = 1;
@@ -222,14 +221,16 @@ int S_create_connect(sqlite3* db, void* aux, int argc, const char* const* argv, 
     GlobalFuncInfo snapshot = *info;
     OGRGeomFieldDefnH field = nullptr;
     int rc = S_open_layer(t, argc, argv, &field, f);
-    // The catalog is read below, inside the constructor: the parsed schema of its database must
-    // be the file's and stay so while it is read (see S_hold_database_read).
+    // The catalog is read below, inside the constructor: when the table is created, the parsed
+    // schema of the catalog's database must be the file's and stay so while it is read (see
+    // S_hold_database_read). (SQLite defers a reset that a read asks for while it connects a
+    // table; the read then fails instead.)
     struct Hold {
         sqlite3_stmt* read = nullptr;
         ~Hold() { sqlite3_finalize(read); }
     } hold;
     bool stale = false;
-    if (rc == SQLITE_OK) rc = S_hold_catalog(t, &hold.read, &stale, f);
+    if (rc == SQLITE_OK && create) rc = S_hold_catalog(t, &hold.read, &stale, f);
     const bool geometry = rc == SQLITE_OK && t->srid != VOGR_NO_SRID;
     if (rc == SQLITE_OK && geometry && create) {
         WChar srs_table[64];
