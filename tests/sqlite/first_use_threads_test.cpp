@@ -32,8 +32,8 @@ constexpr const char* kPointsLayer =
     R"({"type":"Feature","properties":{"n":3},"geometry":{"type":"Point","coordinates":[10,10]}}]})";
 
 constexpr FirstUse kFirstUses[] = {
-    {"definition databases", 6, "SELECT ST_AsText(ST_Transform(ST_Point(1,45,4326),3857))", "POINT ( 111319.49", 0, 20},
-    {"GDAL", 4, "SELECT ST_AsGML(ST_Point(1,2,4326))", "<gml:Point", 0, 20},
+    {"definition databases", 6, "SELECT ST_AsText(ST_Transform(ST_Point(1,45,4326),3857))", "POINT ( 111319.49", 0, 20, nullptr},
+    {"GDAL", 4, "SELECT ST_AsGML(ST_Point(1,2,4326))", "<gml:Point", 0, 20, nullptr},
     // Loads overlapping loads and statements through the virtual-table modules (every load makes
     // temp.st_vogrinfo), which share their module records across connections.
     {"loads", 6, "SELECT count(*) FROM (SELECT 1 FROM temp.st_vogrinfo LIMIT 1)", "1", 10, 5, nullptr},
