@@ -401,6 +401,21 @@ bool S_may_be_stale(sqlite3* db, ColumnCheckCache* state, bool* readable)
 
 bool S_preparing(sqlite3* db);
 
+// Reads the schema table of every database but temp, so that SQLite parses again each schema
+// that another connection changed (and temp with it), here between statements.
+void S_read_schemas(sqlite3* db)
+{
+    for (int i = 0;; ++i) {
+        const char* name = sqlite3_db_name(db, i);
+        if (!name) break;
+        if (i == 1) continue;  // temp
+        char* sql = sqlite3_mprintf("SELECT 1 FROM \"%w\".sqlite_master LIMIT 1", name);
+        if (!sql) return;
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        sqlite3_free(sql);
+    }
+}
+
 // Before a statement, while a catalog call's transaction that memory kept its statement's end
 // from rolling back is open: no statement may run inside it (one would report success for work
 // that the close takes back, and a COMMIT would keep the call's half-made catalog). It is
@@ -610,6 +625,10 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
             if (sqlite3_get_autocommit(db)) state->rollback_pending = false;
         }
         if (top) S_statement_ends(db, info, state, stmt);
+        if (top && state->running.empty() && info->schema_reread_owed && !S_preparing(db)) {
+            S_as_hook(info, state, [&] { S_read_schemas(db); });
+            info->schema_reread_owed = 0;
+        }
         if (top && (rerun || may_run_again)) state->awaiting = stmt;
         // The refusal of an ALTER TABLE: its guard made before it starts again, dropped only after
         // a run that SQLite does not repeat (another connection's schema change or VACUUM between

@@ -38,7 +38,72 @@ void S_mark_found(const WChar* row, const WChar* const names[3], int* const foun
     }
 }
 
+// "<prefix>"<db>"<suffix>" in SQL (16-bit text, host allocator).
+int S_database_statement(SQLstring* sql, const char* prefix, const WChar* database, const char* suffix)
+{
+    if (S_SQLstring_concat(sql, prefix) != 0 ||
+        S_SQLstring_concat_identifierW(sql, S_given(database) ? database : u"main") != 0 ||
+        S_SQLstring_concat(sql, suffix) != 0)
+        return SQLITE_NOMEM;
+    return SQLITE_OK;
+}
+
+// Prepares "<prefix>"<db>"<suffix>".
+int S_prepare_on(sqlite3* db, const char* prefix, const WChar* database, const char* suffix, sqlite3_stmt** stmt)
+{
+    SQLstring sql{};
+    int rc = S_database_statement(&sql, prefix, database, suffix);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare16_v2(db, sql.buffer, -1, stmt, nullptr);
+    sqlite3_free(sql.buffer);
+    return rc;
+}
+
+// The schema cookie that a statement reading DATABASE's schema table would expect: the third
+// operand of its Transaction step, as EXPLAIN lists it (-1 when not found). Preparing reads no
+// file while the schema is parsed, and EXPLAIN runs nothing.
+int S_parsed_cookie(sqlite3* db, const WChar* database, int* cookie)
+{
+    *cookie = -1;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = S_prepare_on(db, "EXPLAIN SELECT 1 FROM ", database, ".sqlite_master", &stmt);
+    if (rc != SQLITE_OK) return rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* opcode = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        if (opcode && strcmp(opcode, "Transaction") == 0) {
+            *cookie = sqlite3_column_int(stmt, 4);
+            rc = SQLITE_DONE;
+            break;
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 }  // namespace
+
+extern "C" int S_hold_database_read(sqlite3* db, const WChar* database, sqlite3_stmt** hold, int* current)
+{
+    *hold = nullptr;
+    *current = 1;
+    // The cookie read from the file checks nothing against the parsed schema.
+    sqlite3_stmt* stmt = nullptr;
+    int rc = S_prepare_on(db, "PRAGMA ", database, ".schema_version", &stmt);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) != SQLITE_ROW) {
+        sqlite3_finalize(stmt);
+        return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
+    }
+    if (rc != SQLITE_OK && rc != SQLITE_ROW) return rc;
+    const int file_cookie = sqlite3_column_int(stmt, 0);
+    int parsed = -1;
+    rc = S_parsed_cookie(db, database, &parsed);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return rc;
+    }
+    *current = parsed < 0 || parsed == file_cookie;
+    *hold = stmt;
+    return SQLITE_OK;
+}
 
 extern "C" int S_test_for_tables(sqlite3* db, const WChar* database, const WChar* name1, const WChar* name2,
                                  const WChar* name3, int* found1, int* found2, int* found3)

@@ -8,6 +8,8 @@
 SQLITE_EXTENSION_INIT1
 
 #include <bit>
+#include <mutex>
+
 #include "sqlite/c_firewall.h"
 #include "sqlite/catalog_names.h"
 #include "sqlite/column_checks.h"
@@ -163,7 +165,10 @@ int S_funcs_init(sqlite3* db, char** pzErrMsg, bool* busy_timeout_set)
 
 extern "C" int KIV_SQL_funcs_init(sqlite3* db, char** pzErrMsg, const sqlite3_api_routines* pApi)
 {
-    SQLITE_EXTENSION_INIT2(pApi);
+    // The host's routine table is kept by the first load: loads on other threads read it while
+    // later loads would otherwise write it again (with the same value, but unordered).
+    static std::once_flag api_kept;
+    std::call_once(api_kept, [pApi] { SQLITE_EXTENSION_INIT2(pApi); });
     bool busy_timeout_set = false;
     int rc = SQLITE_NOMEM;
     try {

@@ -93,6 +93,10 @@ struct GlobalFuncInfo {
     uint64_t statement_serial;  // counts the top-level statements the statement hook saw start
     uint32_t main_file_version;
     uint64_t main_epoch;
+    // A virtual table's constructor found the parsed schema of the database it reads stale and
+    // failed its statement (SQLite may not parse schemas again inside the call): the statement
+    // hook has the schemas read before SQLite runs the statement once more.
+    int32_t schema_reread_owed;
 };
 
 #ifdef __cplusplus

@@ -168,6 +168,20 @@ int S_srid_argument(VogrTable* t, int argc, const char* const* argv, int* given,
     return rc;
 }
 
+// Holds a read of the catalog's database for the reads of a table's creation (*hold, finalized
+// by the caller). When its parsed schema is stale, fails with SQLITE_SCHEMA and sets *stale:
+// SQLite prepares the statement again, and the statement hook has the schemas read before it
+// runs once more.
+int S_hold_catalog(VogrTable* t, sqlite3_stmt** hold, bool* stale, Failure& f)
+{
+    int current = 1;
+    const int rc = S_hold_database_read(t->db, S_catalog_database(t), hold, &current);
+    if (rc != SQLITE_OK) return rc == SQLITE_NOMEM ? rc : f.fail(rc, "%s", sqlite3_errmsg(t->db));
+    if (current) return SQLITE_OK;
+    *stale = true;
+    return f.fail(SQLITE_SCHEMA, "database schema has changed");
+}
+
 int S_create_connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err,
                      bool create)
 {
@@ -207,6 +221,16 @@ int S_create_connect(sqlite3* db, void* aux, int argc, const char* const* argv, 
     GlobalFuncInfo snapshot = *info;
     OGRGeomFieldDefnH field = nullptr;
     int rc = S_open_layer(t, argc, argv, &field, f);
+    // The catalog is read below, inside the constructor: when the table is created, the parsed
+    // schema of the catalog's database must be the file's and stay so while it is read (see
+    // S_hold_database_read). (SQLite defers a reset that a read asks for while it connects a
+    // table; the read then fails instead.)
+    struct Hold {
+        sqlite3_stmt* read = nullptr;
+        ~Hold() { sqlite3_finalize(read); }
+    } hold;
+    bool stale = false;
+    if (rc == SQLITE_OK && create) rc = S_hold_catalog(t, &hold.read, &stale, f);
     const bool geometry = rc == SQLITE_OK && t->srid != VOGR_NO_SRID;
     if (rc == SQLITE_OK && geometry && create) {
         WChar srs_table[64];
@@ -239,7 +263,10 @@ int S_create_connect(sqlite3* db, void* aux, int argc, const char* const* argv, 
         rc = S_derive_srid(t, field, create, given, stored ? &stored_srid : nullptr, f);
     }
     if (rc == SQLITE_OK && geometry && create && !temp) rc = S_register_column(t, f);
+    sqlite3_finalize(hold.read);
+    hold.read = nullptr;
     S_restore_execution_info(info, &snapshot);
+    if (stale) info->schema_reread_owed = 1;
     if (rc != SQLITE_OK) {
         S_release(t);
         return rc;

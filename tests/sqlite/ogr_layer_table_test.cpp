@@ -632,6 +632,30 @@ TEST_F(OgrLayerTable, GeoPackageConnectionKeepsItsTablesInTemp)
     EXPECT_EQ(conn->query(catalog), before);
 }
 
+// A table made in temp reads main's catalog while it is made. When another connection changed
+// main's schema since this one last read it, that read would have SQLite parse main and temp
+// again under the table being made (which it then went on using, freed): the statement is
+// prepared and run again instead, on the schema as it now is.
+TEST_F(OgrLayerTable, TempTableMadeAfterAnotherConnectionChangedTheSchema)
+{
+    for (const bool gpkg : {false, true}) {
+        const char* name = gpkg ? "changing.gpkg" : "changing.db";
+        auto conn = gpkg ? geopackage(name) : native(name);
+        SqliteWithQuillet other(path(name).c_str());
+        ASSERT_TRUE(other.loaded()) << other.load_error();
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(conn->query("SELECT count(*) > 0 FROM sqlite_master"), "1");
+            ASSERT_EQ(other.query("CREATE TABLE changed" + std::to_string(round) + "(a)"), "");
+            EXPECT_EQ(conn->query("CREATE VIRTUAL TABLE temp.t USING ST_VOGR('pts.gpkg','pts')"), "") << name;
+            EXPECT_EQ(conn->query("SELECT count(*), min(ST_SRID(geom)) FROM temp.t"), "3|4326") << name;
+            EXPECT_EQ(conn->query("SELECT count(*) FROM sqlite_master WHERE name = 'changed" + std::to_string(round) + "'"),
+                      "1")
+                << name;
+            EXPECT_EQ(conn->query("DROP TABLE temp.t"), "") << name;
+        }
+    }
+}
+
 // A GeoPackage that an earlier version gave such a table still opens, with or without the
 // table's catalog rows, and dropping the table takes its rows away.
 TEST_F(OgrLayerTable, TablesStoredInEarlierGeoPackagesOpenAndDrop)
