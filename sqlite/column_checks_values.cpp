@@ -223,6 +223,9 @@ bool S_reads_whole(sqlite3_context* context, sqlite3_value** argv, const ValueFa
         if (decoded && v.geopackage) S_KeepGeoPackageExtent(context, blob, length, f.get());
         S_restore_execution_context(context, &snapshot);
         if (!decoded && st == 0) return false;
+        // A collection of mixed kinds reads by its members: stored where each member reads (a
+        // column of collections or of any geometry takes it; the kind check below decides).
+        if (!decoded && st == DB_MIXED_COLLECTION && v.geopackage) st = S_GeoPackageMembersRead(context, blob, length);
         // A GeoPackage polygon whose rings are cleaned into several shells reads as a
         // multipolygon, which a polygon column does not hold (a multipolygon column wraps it).
         if (decoded && v.geopackage && v.family == GEO_KIND_POLYGON && f.get()->feature_shape.entity == 264 &&

@@ -23,6 +23,7 @@ constexpr DbMessage kMessages[] = {
     {DB_TRUNCATED_BLOB, "Geometry blob is truncated"},
     {-29, "Invalid entity type"},
     {-30, "Invalid search method"},
+    {DB_MIXED_COLLECTION, "Geometry collection of mixed kinds: take its members with ST_GeometryN"},
     {-35, "Shapes of this entity type not allowed in this layer"},
     {-36, "Shape has too many points"},
     {-58, "Invalid envelope (NULL or inside-out)"},

@@ -11,6 +11,7 @@
 #define DB_INVALID_POINTER (-65)
 #define DB_INVALID_PARAMETER (-66)
 #define DB_TRUNCATED_BLOB (-28)  // a geometry blob that ends inside its geometry
+#define DB_MIXED_COLLECTION (-31)  // a geometry collection of points, lines and areas together
 
 #ifdef __cplusplus
 extern "C" {

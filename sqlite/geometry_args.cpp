@@ -12,6 +12,7 @@
 #include "shape/model/sg_status_map.h"
 #include "shape/model/sg_units.h"
 #include "sqlite/coordref_from_srid.h"
+#include "sqlite/db_messages.h"
 #include "sqlite/error_reporting.h"
 #include "sqlite/geometry_types.h"
 #include "sqlite/geopackage_blob.h"
@@ -803,6 +804,18 @@ extern "C" int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value**
     }
     EnvRelateInfo ignored;
     return S_GeometryArg2EnvExtent(context, argv, index, nullptr, function, 1, &ignored);
+}
+
+extern "C" int S_GeoPackageMembersRead(sqlite3_context* context, const unsigned char* blob, int64_t length)
+{
+    GlobalFuncInfo* info = S_info(context);
+    GeoPackageBlobHeader h;
+    if (int st = db_geopackage_blob_get_geometry_header(blob, length, &h)) return st;
+    SgCoordRef* cr = S_coordref_cached(info, info->database_name, h.srs_id);
+    if (!cr) return DB_SRID_NOT_FOUND;
+    SgEnvelope e;
+    const int st = db_geopackage_blob_get_extent(blob, length, cr, &e);
+    return st == -2018 ? DB_NOMEM : st;
 }
 
 extern "C" int S_GeometryArg2SystemExtent(sqlite3_context* context, sqlite3_value** argv, int index,

@@ -69,6 +69,11 @@ int S_GeometryArg2EnvExtent(sqlite3_context* context, sqlite3_value** argv, int 
 // 1 when the argument reads whole on the coordinate reference of its SRID, as the extent
 // readers read it; 0 with the decoder's error set (NULL for a NULL argument).
 int S_GeometryArgReadsWhole(sqlite3_context* context, sqlite3_value** argv, int index, const char* function);
+// For a GeoPackage collection of mixed kinds, which no whole reader reads (DB_MIXED_COLLECTION):
+// 0 when each of its members reads as its own geometry on the coordinate reference of its
+// srs_id, which must be cached (the decoder looked it up), else the member's status; nothing is
+// reported. What a member reader, the extent readers and a collection column take.
+int S_GeoPackageMembersRead(sqlite3_context* context, const unsigned char* blob, int64_t length);
 // The quick part of S_GeometryArgReadsWhole for a blob already read: 1 for a native blob on a
 // native connection that reads whole by its plain point or the checked walk, its SRID's
 // coordinate reference cached; 0 for any other, which S_GeometryArgReadsWhole then decides.

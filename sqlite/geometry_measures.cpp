@@ -505,9 +505,8 @@ extern "C" void S_ST_IsValid_function(sqlite3_context* context, int, sqlite3_val
     if (S_blob_is_geopackage(blob, length, S_info(context)->is_geopackage)) {
         valid = db_geopackage_is_valid(blob, length);
         GeoPackageBlobHeader h;
-        // Valid only when it reads as every reader reads it (a collection other than the empty
-        // one does not), on the coordinate reference of its SRID: one the connection does not
-        // know reads nowhere.
+        // Valid only when it reads as every reader reads it, on the coordinate reference of its
+        // SRID: one the connection does not know reads nowhere.
         if (valid && db_geopackage_blob_get_geometry_header(blob, length, &h) != 0) valid = 0;
         if (valid) {
             const int known = S_srid_known(context, true, h.srs_id);
@@ -520,8 +519,11 @@ extern "C" void S_ST_IsValid_function(sqlite3_context* context, int, sqlite3_val
             int status = 0;
             const int decoded = S_GeometryArg2FeatureStatus(context, argv, 0, "ST_IsValid", f.get(), &status);
             S_restore_execution_context(context, &snapshot);
+            // A collection of mixed kinds is valid when each of its members is.
+            const bool mixed = !decoded && status == DB_MIXED_COLLECTION;
+            if (mixed) status = S_GeoPackageMembersRead(context, blob, length);
             if (status == DB_NOMEM) return sqlite3_result_error_nomem(context);
-            valid = decoded ? 1 : 0;
+            valid = decoded || (mixed && status == 0) ? 1 : 0;
         }
     } else if (S_native_blob_is_valid(blob, length)) {
         valid = S_native_geometry_verifies(blob, length);

@@ -67,6 +67,13 @@ extern "C" void S_ST_AsText_function(sqlite3_context* context, int, sqlite3_valu
     int kind = 0;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, f.get(), &kind)) return;
     SgShape* shape = &f.get()->feature_shape;
+    if (shape->entity == 0 && kind >= GEO_KIND_COLLECTION && kind <= GEO_KIND_COLLECTION + 3) {
+        // An empty geometry collection (as GDAL writes one): the only collection that reads whole
+        // as such. Its Z and M follow the collection row of the kinds (Z, then M).
+        static const char* const kEmpty[] = {"GEOMETRYCOLLECTION EMPTY", "GEOMETRYCOLLECTION Z EMPTY",
+                                             "GEOMETRYCOLLECTION M EMPTY", "GEOMETRYCOLLECTION ZM EMPTY"};
+        return sqlite3_result_text(context, kEmpty[kind - GEO_KIND_COLLECTION], -1, SQLITE_STATIC);
+    }
     int32_t size = 0;
     if (SgStatus st = SgShapeGetTextSize(shape, &size)) return db_report_shape_error(context, name, st, 3);
     RowOutput out(context);

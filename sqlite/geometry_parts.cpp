@@ -5,6 +5,7 @@
 // those of the area as its text and WKB are written: a hole stored joined to itself where it
 // touches itself is two holes there.
 #include <stdint.h>
+#include <string.h>
 #include "shape/kernel/sg_part_ops.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/encoder_areas.h"
@@ -40,7 +41,8 @@ bool S_geopackage_argument(const GlobalFuncInfo* info, sqlite3_value* arg)
 
 // Whether a GeoPackage argument's header names a polygon or a multipolygon (any z and m): the
 // decoder cleans their rings, and a ring that crosses itself reads as several shells, so their
-// parts are counted and taken from the decoded value, not from the WKB's members.
+// parts are counted and taken from the decoded value, not from the WKB's members. So are those
+// of a collection of one kind (below).
 bool S_geopackage_areas(sqlite3_value* arg)
 {
     if (sqlite3_value_type(arg) != SQLITE_BLOB) return false;
@@ -48,7 +50,13 @@ bool S_geopackage_areas(sqlite3_value* arg)
     GeoPackageBlobHeader h;
     if (!blob || db_geopackage_blob_get_geometry_header(blob, sqlite3_value_bytes(arg), &h)) return false;
     const int base = h.wkb_type % 1000;
-    return h.wkb_type > 0 && h.wkb_type <= 3006 && (base == 3 || base == 6);
+    if (h.wkb_type > 0 && h.wkb_type <= 3006 && (base == 3 || base == 6)) return true;
+    // A collection whose members are of one dimension reads as the multi kind of that
+    // dimension, whose parts are those of its members (a multi member's parts each on its own):
+    // counted and taken from the decoded value too. One of mixed kinds has its members.
+    int read = 0, dimensions = 0;
+    return base == 7 && db_geopackage_blob_read_kind(blob, sqlite3_value_bytes(arg), &read, &dimensions) == 0 &&
+           read % 1000 != 7;
 }
 
 // The decoded shape as the text and WKB writers write it: the shape itself, or for an area whose
@@ -235,6 +243,36 @@ void S_ExtractRing_Main(sqlite3_context* context, sqlite3_value** argv, int64_t 
                    S_EntityTypeToShapeSqlType(SG_ENTITY_LINE, flags & GEO_EFLAG_Z, flags & GEO_EFLAG_M), flags);
 }
 
+// A member of a GeoPackage collection that is itself a collection, answered on a GeoPackage
+// connection as it stands: its bytes under a header of the value's srs_id, so that a nested
+// collection of mixed kinds keeps its own members. False for any other member.
+bool S_geopackage_collection_member(sqlite3_context* context, sqlite3_value* arg, int part)
+{
+    int64_t length = 0;
+    const unsigned char* blob = S_ValueBlob(arg, &length);
+    const unsigned char* member = nullptr;
+    int64_t size = 0;
+    int type = 0, empty = 0;
+    if (!blob || db_geopackage_blob_member_wkb(blob, length, part, &member, &size, &type, &empty) != 0 ||
+        type % 1000 != 7)
+        return false;
+    auto* out = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(size) + 8));
+    if (!out) {
+        sqlite3_result_error_nomem(context);
+        return true;
+    }
+    GeoPackageBlobHeader h;
+    db_geopackage_blob_get_geometry_header(blob, length, &h);
+    out[0] = 'G';
+    out[1] = 'P';
+    out[2] = 0;
+    out[3] = empty ? 0x11 : 0x01;
+    S_export_GP32i(out + 4, h.srs_id, 1);
+    memcpy(out + 8, member, static_cast<size_t>(size));
+    sqlite3_result_blob64(context, out, static_cast<sqlite3_uint64>(size) + 8, sqlite3_free);
+    return true;
+}
+
 // ST_GeometryN of a GeoPackage blob: member n read straight from the blob.
 void S_geopackage_member(sqlite3_context* context, sqlite3_value** argv, int64_t n, const char* name)
 {
@@ -254,9 +292,10 @@ void S_geopackage_member(sqlite3_context* context, sqlite3_value** argv, int64_t
                 return db_report_message(context, "%s: Invalid N", name);
         }
     }
+    const int part = n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
+    if (S_info(context)->is_geopackage && S_geopackage_collection_member(context, argv[0], part)) return;
     comp_feature f;
     int type = 0;
-    const int part = n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
     if (!S_GeometryArg2FeatureEx(context, argv, 0, part, -1, nullptr, name, &f, &type)) return;
     unsigned char* blob = nullptr;
     int64_t length = 0;

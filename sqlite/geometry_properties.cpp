@@ -128,12 +128,37 @@ bool S_type_needs_decoding(const Facts& f)
 // walk answers only for a value that reads as the kind its header names).
 int S_read_kind(sqlite3_context* context, sqlite3_value** argv, const char* name, Facts* f)
 {
+    if (f->geopackage && f->wkb_type % 1000 == 7) {
+        // A collection reads as the multi kind of its members where they are of one dimension;
+        // one of mixed kinds is a collection.
+        if (!S_reads_whole(context, argv, name, f)) return 0;
+        int type = 0, dimensions = 0;
+        if (db_geopackage_blob_read_kind(f->blob, f->length, &type, &dimensions) == 0) {
+            f->wkb_type = type;
+            f->sql_type = S_WkbTypeToShapeSqlType(type);
+        }
+        return 1;
+    }
     if (!S_type_needs_decoding(*f)) return S_reads_whole(context, argv, name, f);
     if (S_walked(context, f)) return 1;
     comp_feature read;
     if (!S_GeometryArg2Feature(context, argv, 0, nullptr, name, &read, &f->sql_type)) return 0;
     S_FeatureFree(&read);
     return 1;
+}
+
+// Whether the value has z or measures: by its kind, or for a GeoPackage collection (whose kinds
+// row orders Z before M) by its WKB type.
+bool S_has_z(const Facts& f)
+{
+    if (f.geopackage && f.wkb_type >= 7 && f.wkb_type <= 3007 && f.wkb_type % 1000 == 7)
+        return f.wkb_type / 1000 == 1 || f.wkb_type / 1000 == 3;
+    return S_kind_is_typed(f.sql_type) && S_kind_has_z(f.sql_type);
+}
+bool S_has_m(const Facts& f)
+{
+    if (f.geopackage && f.wkb_type >= 7 && f.wkb_type <= 3007 && f.wkb_type % 1000 == 7) return f.wkb_type / 1000 >= 2;
+    return S_kind_is_typed(f.sql_type) && S_kind_has_m(f.sql_type);
 }
 
 constexpr const char* kBlob = "Invalid geometry blob %s";
@@ -148,7 +173,12 @@ extern "C" void S_ST_Dimension_function(sqlite3_context* context, int, sqlite3_v
     if (!S_read_facts(context, argv[0], p, &f)) return;
     if (!S_reads_whole(context, argv, p.name, &f)) return;
     int dimension = -2;
-    if (f.geopackage) {
+    if (f.geopackage && f.wkb_type % 1000 == 7 && f.wkb_type >= 7 && f.wkb_type <= 3007) {
+        // A collection: the highest dimension of its members that hold coordinates.
+        int type = 0, dimensions = 0;
+        if (db_geopackage_blob_read_kind(f.blob, f.length, &type, &dimensions) == 0)
+            dimension = dimensions & 4 ? 2 : dimensions & 2 ? 1 : dimensions & 1 ? 0 : -1;
+    } else if (f.geopackage) {
         const int base = f.wkb_type % 1000;
         if (f.wkb_type >= 1 && f.wkb_type <= 3006 && base >= 1 && base <= 6) dimension = f.empty ? -1 : (base - 1) % 3;
     } else {
@@ -170,10 +200,7 @@ extern "C" void S_ST_CoordDim_function(sqlite3_context* context, int, sqlite3_va
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_CoordDim", false, kBlob}, &f)) return;
     if (!S_reads_whole(context, argv, "ST_CoordDim", &f)) return;
-    const int t = f.sql_type;
-    int dim = 2;
-    if (S_kind_is_typed(t)) dim += S_kind_has_z(t) + S_kind_has_m(t);
-    sqlite3_result_int(context, dim);
+    sqlite3_result_int(context, 2 + S_has_z(f) + S_has_m(f));
 }
 
 extern "C" void S_ST_IsMeasured_function(sqlite3_context* context, int, sqlite3_value** argv)
@@ -181,7 +208,7 @@ extern "C" void S_ST_IsMeasured_function(sqlite3_context* context, int, sqlite3_
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_IsMeasured", true, kType}, &f)) return;
     if (!S_reads_whole(context, argv, "ST_IsMeasured", &f)) return;
-    sqlite3_result_int(context, S_kind_is_typed(f.sql_type) && S_kind_has_m(f.sql_type));
+    sqlite3_result_int(context, S_has_m(f));
 }
 
 extern "C" void S_ST_Is3D_function(sqlite3_context* context, int, sqlite3_value** argv)
@@ -189,7 +216,7 @@ extern "C" void S_ST_Is3D_function(sqlite3_context* context, int, sqlite3_value*
     Facts f;
     if (!S_read_facts(context, argv[0], {"ST_Is3D", true, kType}, &f)) return;
     if (!S_reads_whole(context, argv, "ST_Is3D", &f)) return;
-    sqlite3_result_int(context, S_kind_is_typed(f.sql_type) && S_kind_has_z(f.sql_type));
+    sqlite3_result_int(context, S_has_z(f));
 }
 
 extern "C" void S_ST_Entity_function(sqlite3_context* context, int, sqlite3_value** argv)

@@ -4,6 +4,7 @@
 #include "sqlite/geopackage_blob.h"
 
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 #include "shape/kernel/sg_part_ops.h"
 #include "shape/model/sg_accessors.h"
@@ -112,6 +113,9 @@ int S_geometry_info(const unsigned char* wkb, int64_t length, int* type, int64_t
             if (int st = S_geometry_info(wkb + at, length - at, &member_type, &member_size, depth + 1,
                                          empty ? &member_empty : nullptr))
                 return st;
+            // A collection's members have its own Z and M: one of other dimensions is no member
+            // any reader can join to the others.
+            if (*type % 1000 == 7 && member_type / 1000 != *type / 1000) return kInvalidShape;
             none = none && member_empty;
             at += member_size;
         }
@@ -199,6 +203,124 @@ int S_collect_members(const unsigned char* wkb, int64_t length, int wanted, comp
         at += size;
     }
     return 0;
+}
+
+// The dimension of a WKB type other than a collection, as a bit: 1 points, 2 lines, 4 areas.
+int S_dimension_bit(int type)
+{
+    const int base = type % 1000;
+    return base == 1 || base == 4 ? 1 : base == 2 || base == 5 ? 2 : 4;
+}
+
+// Calls VISIT(member WKB, size, type, empty) for every member of the collection whose WKB is at
+// WKB, nested collections looked into (their members visited, not themselves). The body was
+// checked whole before, so the walk stays within LENGTH; a failing visit ends it with its status.
+template <class Visit>
+int S_each_leaf(const unsigned char* wkb, int64_t length, int depth, Visit visit)
+{
+    int order, type, count, header;
+    if (int st = S_wkb_get_header(wkb, length, 1, &order, &type, &count, &header)) return st;
+    int64_t at = header;
+    for (int i = 0; i < count; ++i) {
+        int member;
+        int64_t size;
+        bool empty = false;
+        if (at >= length) return kTruncated;
+        if (int st = S_geometry_info(wkb + at, length - at, &member, &size, depth + 1, &empty)) return st;
+        const int st = member % 1000 == 7 ? S_each_leaf(wkb + at, size, depth + 1, visit)
+                                          : visit(wkb + at, size, member, empty);
+        if (st) return st;
+        at += size;
+    }
+    return 0;
+}
+
+// The dimensions of the members of a collection that hold coordinates (nested collections looked
+// into), a bit each as S_dimension_bit gives them.
+int S_collection_dimensions(const unsigned char* wkb, int64_t length, int* dims)
+{
+    *dims = 0;
+    return S_each_leaf(wkb, length, 0, [&](const unsigned char*, int64_t, int member, bool empty) {
+        if (!empty) *dims |= S_dimension_bit(member);
+        return 0;
+    });
+}
+
+bool S_one_dimension(int dims) { return dims == 1 || dims == 2 || dims == 4; }
+
+// Decodes a geometry collection whole. Its point set is that of a multi kind when every member
+// that holds coordinates is of one dimension (all points, all lines or all areas, as GDAL writes
+// a layer of collections whose rows each hold one kind): it reads exactly as the WKB of that
+// multi kind whose parts are those members (the parts of a multi member, and the members of a
+// nested collection, taken one by one; members without coordinates left out), which is built
+// here and given to the WKB reader, so that overlapping areas are joined and rings cleaned as in
+// any multipolygon. A collection of several dimensions is no shape: it is refused
+// (DB_MIXED_COLLECTION) rather than read as the members of one dimension alone. One without
+// coordinates decodes as an empty shape. *type receives the multi kind (with the collection's Z
+// and M), or the collection's own type when it holds nothing.
+int S_decode_collection(const unsigned char* wkb, int64_t length, comp_feature* f, int* type)
+{
+    int order, body, count, header;
+    if (int st = S_wkb_get_header(wkb, length, 1, &order, &body, &count, &header)) return st;
+    int dims = 0;
+    if (int st = S_collection_dimensions(wkb, length, &dims)) return st;
+    *type = body;
+    if (dims == 0) return 0;
+    if (!S_one_dimension(dims)) {
+        // Refused as a collection of mixed kinds only when each member reads: one that does not
+        // refuses the value with its own fault, as the member and extent readers refuse it.
+        return S_each_leaf(wkb, length, 0, [&](const unsigned char* at, int64_t size, int, bool) {
+            SgShape* work = nullptr;
+            if (SgShapeCreate(f->feature_shape.coordref, &work)) return -999;
+            int read = 0;
+            const int st = S_from_wkb(at, size, work, &read);
+            SgShapeFree(work);
+            return st;
+        }) ?: DB_MIXED_COLLECTION;
+    }
+    const int multi = (dims == 1 ? 4 : dims == 2 ? 5 : 6) + body / 1000 * 1000;
+    // The parts take no more bytes than the body holds; the multi header is 9 bytes.
+    struct Buffer {
+        unsigned char* bytes = nullptr;
+        ~Buffer() { free(bytes); }
+    } out;
+    if (!(out.bytes = static_cast<unsigned char*>(malloc(static_cast<size_t>(length) + 9)))) return -999;
+    int64_t used = 9;
+    int32_t parts = 0;
+    auto append = [&](const unsigned char* at, int64_t size) {
+        memcpy(out.bytes + used, at, static_cast<size_t>(size));
+        used += size;
+        ++parts;
+    };
+    if (int st = S_each_leaf(wkb, length, 0, [&](const unsigned char* at, int64_t size, int member, bool empty) {
+            if (empty) return 0;
+            if (member % 1000 <= 3) {
+                append(at, size);
+                return 0;
+            }
+            // A multi member: each of its parts that holds coordinates.
+            return S_each_leaf(at, size, 0, [&](const unsigned char* part, int64_t part_size, int, bool part_empty) {
+                if (!part_empty) append(part, part_size);
+                return 0;
+            });
+        }))
+        return st;
+    out.bytes[0] = 1;
+    S_export_GP32i(out.bytes + 1, multi, 1);
+    S_export_GP32i(out.bytes + 5, parts, 1);
+    int read = 0;
+    if (int st = S_from_wkb(out.bytes, used, &f->feature_shape, &read)) return st;
+    *type = multi;
+    return 0;
+}
+
+// Decodes one WKB geometry whole: a collection as above, anything else by the WKB reader.
+int S_decode_whole(const unsigned char* wkb, int64_t length, comp_feature* f, int* type)
+{
+    int order, body, count, header;
+    if (int st = S_wkb_get_header(wkb, length, 1, &order, &body, &count, &header)) return st;
+    if (S_known_type(body) && body % 1000 == 7) return S_decode_collection(wkb, length, f, type);
+    return S_from_wkb(wkb, length, &f->feature_shape, type);
 }
 
 // Keeps point `part` (from 1) of a multipoint shape as a one-point multipoint.
@@ -426,9 +548,6 @@ extern "C" int db_geopackage_blob_part_to_compressed_feature(const unsigned char
     if (int st = S_check_body(wkb, wkb_length)) return st;
     const int base = body_type % 1000;
     const bool collection = base == 7;
-    // The shape library holds no collection: one decoded whole, empty or not, is refused as the
-    // WKB reader refuses it, so that no reader answers for a value that reads back as nothing.
-    if (collection && part <= 0 && wanted == -1) return kInvalidEntity;
     SgShape& s = f->feature_shape;
     if (int st = S_empty_shape(blob, &s)) return st;
     int last = body_type;
@@ -450,13 +569,14 @@ extern "C" int db_geopackage_blob_part_to_compressed_feature(const unsigned char
         int64_t size;
         if (at >= wkb_length) return kTruncated;
         if (int st = S_geometry_info(wkb + at, wkb_length - at, &member, &size, 1)) return st;
-        if (int st = S_from_wkb(wkb + at, size, &s, &last)) return st;
+        // A member that is itself a collection reads as a collection decoded whole does.
+        if (int st = S_decode_whole(wkb + at, size, f, &last)) return st;
     } else if (wanted != -1 && collection) {
         if (int st = S_collect_members(wkb, wkb_length, wanted, f, &last)) return st;
         if (wkb_type) *wkb_type = wanted;
         return S_compress(f, last);
     } else {
-        if (int st = S_from_wkb(wkb, wkb_length, &s, &last)) return st;
+        if (int st = S_decode_whole(wkb, wkb_length, f, &last)) return st;
         if (base == 4 && part >= 2) {
             if (int st = S_keep_multipoint_member(&s, part)) return st;
         }
@@ -543,13 +663,75 @@ extern "C" int db_geopackage_blob_get_extent(const unsigned char* blob, int64_t 
     auto decode = [&](comp_feature* f) {
         return db_geopackage_blob_part_to_compressed_feature(blob, length, -1, -1, 1, f, nullptr);
     };
-    // A collection does not read, flagged empty or not: refused as the decoder refuses it.
-    if (h.wkb_type % 1000 == 7) return S_widen_by(cr, env, decode);
     // A header flagged empty still has a body the decoder reads: one that does not read is
     // refused as the decoder refuses it.
     if (h.empty) {
         int empty = 0;
         return db_geopackage_blob_check_whole(blob, length, &empty);
     }
-    return S_widen_by(cr, env, decode);
+    if (h.wkb_type % 1000 != 7) return S_widen_by(cr, env, decode);
+    // A collection of one kind reads as its multi kind: the extent of that, as decoded (a
+    // collection whose members cannot be joined is refused as the decoder refuses it).
+    int offset = 0;
+    if (int st = S_check_blob(blob, length, &offset)) return st;
+    const unsigned char* wkb = blob + offset;
+    if (int st = S_check_body(wkb, length - offset)) return st;
+    int dims = 0;
+    if (int st = S_collection_dimensions(wkb, length - offset, &dims)) return st;
+    if (S_one_dimension(dims) || dims == 0) return S_widen_by(cr, env, decode);
+    // A collection of mixed kinds: the union of its members' extents, each member (and each
+    // member of a nested collection) decoded as its own geometry, in one walk. A member that
+    // does not read refuses the whole value.
+    return S_each_leaf(wkb, length - offset, 0, [&](const unsigned char* at, int64_t size, int, bool) {
+        return S_widen_by(cr, env, [&](comp_feature* f) { return S_member_to_feature(blob, at, 0, size, f); });
+    });
+}
+
+extern "C" int db_geopackage_blob_read_kind(const unsigned char* blob, int64_t length, int* wkb_type, int* dimensions)
+{
+    int offset = 0;
+    if (int st = S_check_blob(blob, length, &offset)) return st;
+    const unsigned char* wkb = blob + offset;
+    if (int st = S_check_body(wkb, length - offset)) return st;
+    int order = 0, body = 0, count = 0, header = 0;
+    if (int st = S_wkb_get_header(wkb, length - offset, 1, &order, &body, &count, &header)) return st;
+    *wkb_type = body;
+    *dimensions = 0;
+    if (body % 1000 != 7) {
+        bool empty = false;
+        int type = 0;
+        int64_t size = 0;
+        if (int st = S_geometry_info(wkb, length - offset, &type, &size, 0, &empty)) return st;
+        if (!empty && !(blob[3] & 0x10)) *dimensions = S_dimension_bit(body);
+        return 0;
+    }
+    if (blob[3] & 0x10) return 0;
+    if (int st = S_collection_dimensions(wkb, length - offset, dimensions)) return st;
+    if (S_one_dimension(*dimensions)) *wkb_type = (*dimensions == 1 ? 4 : *dimensions == 2 ? 5 : 6) + body / 1000 * 1000;
+    return 0;
+}
+
+extern "C" int db_geopackage_blob_member_wkb(const unsigned char* blob, int64_t length, int part,
+                                            const unsigned char** member, int64_t* size, int* type, int* empty)
+{
+    int offset = 0;
+    if (int st = S_check_blob(blob, length, &offset)) return st;
+    const unsigned char* wkb = blob + offset;
+    const int64_t wkb_length = length - offset;
+    if (int st = S_check_body(wkb, wkb_length)) return st;
+    int order = 0, body = 0, count = 0, header = 0;
+    if (int st = S_wkb_get_header(wkb, wkb_length, 1, &order, &body, &count, &header)) return st;
+    if (body % 1000 != 7) return kInvalidEntity;
+    if (part < 1 || part > count || (blob[3] & 0x10)) return kNoSuchPart;
+    int64_t at = header;
+    for (int i = 1;; ++i) {
+        bool none = false;
+        if (int st = S_geometry_info(wkb + at, wkb_length - at, type, size, 1, &none)) return st;
+        if (i == part) {
+            *member = wkb + at;
+            *empty = none ? 1 : 0;
+            return 0;
+        }
+        at += *size;
+    }
 }

@@ -65,6 +65,17 @@ int db_geopackage_is_valid(const unsigned char* blob, int64_t length);
 // Whether the blob reads whole: its header, and every count of its WKB within its bytes. 0 with
 // *empty 1 when the WKB holds no coordinates (whatever the header's empty flag says), or the
 // error number (DB_TRUNCATED_BLOB for a blob cut short).
+// The WKB type a blob's value reads as, without decoding it: the body's type, but for a
+// collection whose members that hold coordinates are all of one dimension, which reads as the
+// multi kind of that dimension (Z and M as the collection's). *dimensions receives the
+// dimensions of what holds coordinates, a bit each: 1 points, 2 lines, 4 areas (several for a
+// collection of mixed kinds, none for an empty value). Answers the structure checks' status.
+// Member PART (from 1) of a collection blob, as it stands in the body: its WKB, byte size, type
+// and whether it holds no coordinates. -135 for a part past the members, -29 for a blob that holds
+// no collection; the structure checks' status for a blob that does not read.
+int db_geopackage_blob_member_wkb(const unsigned char* blob, int64_t length, int part, const unsigned char** member,
+                                  int64_t* size, int* type, int* empty);
+int db_geopackage_blob_read_kind(const unsigned char* blob, int64_t length, int* wkb_type, int* dimensions);
 int db_geopackage_blob_check_whole(const unsigned char* blob, int64_t length, int* empty);
 
 #ifdef __cplusplus

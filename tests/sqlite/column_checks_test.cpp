@@ -921,8 +921,9 @@ std::vector<Step> S_declared_kinds(const Files& f, SqliteWithQuillet&)
     const char* ln = "ST_LINESTRING";
     const char* pl = "ST_POLYGON";
     const Declared declared[] = {
-        // A collection value reads as nothing whole, so no column stores it ("!").
-        {"GEOMETRYCOLLECTION", 7, {mpt, mln, mpl, mpt, mpl, "!"}},
+        // A collection of one point is stored as written and reads as a multipoint (a value no
+        // column stores would be marked "!").
+        {"GEOMETRYCOLLECTION", 7, {mpt, mln, mpl, mpt, mpl, mpt}},
         {"CURVEPOLYGON", 0, {"-", "-", pl, "-", "-", "-"}},
         {"SURFACE", 0, {"-", "-", pl, "-", "-", "-"}},
         {"MULTISURFACE", 0, {"-", "-", mpl, "-", mpl, "-"}},

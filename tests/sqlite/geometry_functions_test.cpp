@@ -1258,10 +1258,16 @@ TEST_F(GeoPackageBlobs, PartsAndKindsOfCollections)
     EXPECT_TRUE((entity & 0xFF) == 2 || (entity & 0xFF) == 4) << entity;  // a line or simple line
     EXPECT_EQ(decode(collection, -1, 4, &entity), 0);
     EXPECT_EQ(entity & 0xFF, 1);
-    // Whole, a collection does not read: its extent is refused as the decoder refuses it.
+    // Whole, a collection of mixed kinds is no shape; its extent is the union of its members'.
     SgEnvelope e;
-    EXPECT_EQ(db_geopackage_blob_get_extent(collection.data(), collection.size(), cr_, &e), -29);
-    EXPECT_EQ(decode(collection, -1, -1), -29);
+    EXPECT_EQ(db_geopackage_blob_get_extent(collection.data(), collection.size(), cr_, &e), 0);
+    EXPECT_NEAR(e.minx, 0, 1e-9);
+    EXPECT_NEAR(e.maxx, 9, 1e-9);
+    EXPECT_NEAR(e.maxy, 9, 1e-9);
+    EXPECT_EQ(decode(collection, -1, -1), -31);
+    // Member 3 is the line, read as its own geometry.
+    EXPECT_EQ(decode(collection, 3, -1, &entity, &type), 0);
+    EXPECT_EQ(type, 2);
     // Counts that the bytes cannot hold are refused, not read past the end.
     Bytes lying = collection;
     lying[8 + 5] = 0x7F;  // member count

@@ -297,13 +297,10 @@ TEST_F(GeoPackageParts, MemberCountsMatchSpatiaLite)
 {
     SqliteWithQuillet conn(gpkg_.c_str());
     ASSERT_TRUE(conn.loaded()) << conn.load_error();
-    // The multi kinds; a collection (rows 1 and 5) does not read, so it is not counted either.
-    const std::string ours = conn.query("SELECT id, ST_NumGeometries(geom) FROM t WHERE id BETWEEN 2 AND 4 ORDER BY id");
-    EXPECT_EQ(ours, "2|2\n3|3\n4|4");
-    EXPECT_EQ(ours, spatialite("SELECT id, NumGeometries(GeomFromGPB(geom)) FROM t WHERE id BETWEEN 2 AND 4 ORDER BY id"));
-    for (int id : {1, 5})
-        EXPECT_EQ(conn.query("SELECT ST_NumGeometries(geom) FROM t WHERE id = " + std::to_string(id)),
-                  "ERROR: ST_NumGeometries failed with KIV error -29:'Invalid entity type':[2]");
+    // The multi kinds and the collections (rows 1 and 5) alike.
+    const std::string ours = conn.query("SELECT id, ST_NumGeometries(geom) FROM t ORDER BY id");
+    EXPECT_EQ(ours, spatialite("SELECT id, NumGeometries(GeomFromGPB(geom)) FROM t ORDER BY id"));
+    EXPECT_EQ(conn.query("SELECT count(*) FROM t"), "5");
     // Member n read straight from the blob: the second polygon's WKB is SpatiaLite's, with
     // coordinates to the resolution of the stored integers.
     const std::vector<double> want = wkb_polygon(spatialite("SELECT hex(AsBinary(GeometryN(GeomFromGPB(geom), 2)))"

@@ -296,23 +296,31 @@ TEST_F(GeoPackageChecks, BlobsReadAlikeByEveryFunction)
     }
 }
 
-// A collection does not read whole, so its extent is refused as the decoder refuses it, while the
-// check walks its members once (finding each member from the first, 40,000 points took 13 s).
-TEST_F(GeoPackageChecks, LargeCollectionIsRefusedAndCheckedInOneWalk)
+// A collection of points reads as a multipoint, and one of points and a line (mixed kinds) has
+// the extent of its members, each read once in one walk (finding each member from the first,
+// 40,000 points took 13 s), while its text is refused; the check walks the members once too.
+TEST_F(GeoPackageChecks, LargeCollectionsAreReadInOneWalk)
 {
-    auto blob_of = [](int points) {
+    auto blob_of = [](int points, bool line) {
         Gp g;
-        g.head(7).i32(static_cast<uint32_t>(points));
+        g.head(7).i32(static_cast<uint32_t>(points + (line ? 1 : 0)));
         for (int i = 0; i < points; ++i) g.head(1).xy({-170.0 + (i % 3400) * 0.1, -80.0 + (i % 1600) * 0.1});
+        if (line) g.head(2).i32(2).xy({0, 0}).xy({1, 1});
         return g.hex();
     };
-    const std::string small = blob_of(1000), large = blob_of(4000);
-    for (const char* reader : {"ST_MinX", "ST_MaxY", "ST_AsText"})
-        EXPECT_EQ(q(std::string("SELECT ") + reader + "(" + large + ")"),
-                  std::string("ERROR: ") + reader + " failed with KIV error -29:'Invalid entity type':[" +
-                      (reader[3] == 'M' ? "2]" : "1]"));
-    for (const std::string& blob : {small, large})
-        EXPECT_EQ(q("SELECT CheckGpkgGeometry(b) FROM (SELECT " + blob + " AS b)"), "OK");
+    for (bool line : {false, true}) {
+        const std::string small = blob_of(1000, line), large = blob_of(4000, line);
+        EXPECT_EQ(q("SELECT ST_MinX(" + large + "), ST_MaxY(" + large + "), ST_NumGeometries(" + large + ")"),
+                  std::string("-170.0|79.9|") + (line ? "4001" : "4000"));
+        const std::string text = q("SELECT ST_AsText(" + large + ")");
+        if (line)
+            EXPECT_EQ(text, "ERROR: ST_AsText failed with KIV error -31:'Geometry collection of mixed kinds: take its "
+                            "members with ST_GeometryN':[1]");
+        else
+            EXPECT_EQ(text.rfind("MULTIPOINT ( -170.0 -80.0, -169.9 -79.9, ", 0), 0u) << text.substr(0, 80);
+        for (const std::string& blob : {small, large})
+            EXPECT_EQ(q("SELECT CheckGpkgGeometry(b) FROM (SELECT " + blob + " AS b)"), "OK");
+    }
 }
 
 // A table "pts" with a POINT column of two sound points, registered and indexed.

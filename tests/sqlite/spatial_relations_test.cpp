@@ -282,8 +282,9 @@ TEST(RelationsTouching, NearTouchesOnAGridOfOneUnit)
 }
 
 // In a GeoPackage the undefined systems 0 and -1 relate to each other, and a collection of a
-// point and a polygon does not read: the relations and the envelope test refuse it as every
-// other reader does, rather than relate its polygon alone.
+// point and a polygon is no shape to relate: the relations refuse it (relating its polygon alone
+// would call the point outside), the envelope test takes every member's box, and its members
+// relate one by one.
 TEST(RelationsGeoPackage, UndefinedSystemsAndCollections)
 {
     const std::string path =
@@ -319,11 +320,16 @@ TEST(RelationsGeoPackage, UndefinedSystemsAndCollections)
                  "', -1))",
              "1"},
             {"SELECT ST_Contains(x'" + hex + "', ST_GeomFromText('POINT (5 5)', 0))",
-             "ERROR: ST_Contains failed with KIV error -29:'Invalid entity type':[1]"},
+             "ERROR: ST_Contains failed with KIV error -31:'Geometry collection of mixed kinds: take its members "
+             "with ST_GeometryN':[1]"},
             {"SELECT ST_Within(ST_GeomFromText('POINT (50 50)', 0), x'" + hex + "')",
-             "ERROR: ST_Within failed with KIV error -29:'Invalid entity type':[1]"},
-            {"SELECT ST_EnvIntersects(x'" + hex + "', 40, 40, 60, 60)",
-             "ERROR: ST_EnvIntersects failed with KIV error -29:'Invalid entity type':[2]"},
+             "ERROR: ST_Within failed with KIV error -31:'Geometry collection of mixed kinds: take its members with "
+             "ST_GeometryN':[1]"},
+            // The envelope is that of every member, the point's included.
+            {"SELECT ST_EnvIntersects(x'" + hex + "', 40, 40, 60, 60)", "1"},
+            {"SELECT ST_EnvIntersects(x'" + hex + "', 60, 60, 70, 70)", "0"},
+            {"SELECT ST_Within(ST_GeomFromText('POINT (50 50)', 0), ST_GeometryN(x'" + hex + "', 1))", "1"},
+            {"SELECT ST_Contains(ST_GeometryN(x'" + hex + "', 2), ST_GeomFromText('POINT (5 5)', 0))", "1"},
         };
         for (const auto& [sql, want] : cases) EXPECT_EQ(conn.query(sql), want) << sql;
     }
