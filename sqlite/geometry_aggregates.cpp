@@ -73,8 +73,36 @@ bool S_header_type(sqlite3_context* context, const unsigned char* blob, int64_t 
 }
 
 // Geometries with Z or M, and collections: decoded for their extent and ranges.
+// A GeoPackage collection of mixed kinds, which reads by its members: their extent and ranges.
+// False for any other value.
+bool S_widen_by_members(sqlite3_context* context, sqlite3_value** argv, EnvelopeAggregate* a)
+{
+    int64_t length = 0;
+    const unsigned char* blob = S_ValueBlob(argv[0], &length);
+    int read = 0, dimensions = 0;
+    if (!blob || db_geopackage_blob_read_kind(blob, length, &read, &dimensions) != 0 || read % 1000 != 7 ||
+        read > 3007 || dimensions == 0)
+        return false;
+    EnvRelateInfo extent;  // the SRID checked against the aggregate's, and its coordinate reference
+    if (!S_GeometryArg2EnvExtent(context, argv, 0, a->coordref, "AggrEnvp", 0, &extent)) return true;
+    SgEnvelope e;
+    double z[2], m[2];
+    if (const int st = db_geopackage_blob_member_ranges(blob, length, extent.coordref, &e, z, m)) {
+        if (st == -2018 || st == -999) sqlite3_result_error_nomem(context);
+        else db_report_kiv_error(context, "AggrEnvp", st, 3);
+        return true;
+    }
+    S_widen(&a->minx, &a->maxx, e.minx, e.maxx);
+    S_widen(&a->miny, &a->maxy, e.miny, e.maxy);
+    if (z[0] <= z[1]) S_widen(&a->minz, &a->maxz, z[0], z[1]);
+    if (m[0] <= m[1]) S_widen(&a->minm, &a->maxm, m[0], m[1]);
+    if (!a->coordref) a->coordref = extent.coordref;
+    return true;
+}
+
 void S_widen_decoded(sqlite3_context* context, sqlite3_value** argv, EnvelopeAggregate* a, int type)
 {
+    if (S_widen_by_members(context, argv, a)) return;
     comp_feature f;
     int decoded_type = 0;
     if (!S_GeometryArg2FeatureEx(context, argv, 0, -1, -1, a->coordref, "AggrEnvp", &f, &decoded_type)) return;
@@ -88,6 +116,8 @@ void S_widen_decoded(sqlite3_context* context, sqlite3_value** argv, EnvelopeAgg
             S_widen(&a->miny, &a->maxy, e.miny, e.maxy);
         }
         double low = 0, high = 0;
+        // The kind read (a collection reads as its multi kind), whose Z and M are in place.
+        if (S_kind_is_typed(decoded_type)) type = decoded_type;
         if (st == SG_SUCCESS && S_kind_has_z(type) && s->zvalues &&
             (st = SgShapeGetZRange(s, 0, &low, &high)) == SG_SUCCESS)
             S_widen(&a->minz, &a->maxz, low, high);

@@ -735,3 +735,42 @@ extern "C" int db_geopackage_blob_member_wkb(const unsigned char* blob, int64_t 
         at += *size;
     }
 }
+
+extern "C" int db_geopackage_blob_member_ranges(const unsigned char* blob, int64_t length, const SgCoordRef* cr,
+                                               SgEnvelope* env, double z[2], double m[2])
+{
+    int offset = 0;
+    if (int st = S_check_blob(blob, length, &offset)) return st;
+    const unsigned char* wkb = blob + offset;
+    if (int st = S_check_body(wkb, length - offset)) return st;
+    *env = {SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MIN, SG_EMPTY_ENVELOPE_MAX, SG_EMPTY_ENVELOPE_MAX};
+    z[0] = m[0] = SG_EMPTY_ENVELOPE_MIN;
+    z[1] = m[1] = SG_EMPTY_ENVELOPE_MAX;
+    if (blob[3] & 0x10) return 0;
+    return S_each_leaf(wkb, length - offset, 0, [&](const unsigned char* at, int64_t size, int, bool empty) {
+        if (empty) return 0;
+        comp_feature f{};
+        SgCoordRef local = S_bare_coordref(*cr);
+        f.feature_shape.coordref = &local;
+        int st = S_member_to_feature(blob, at, 0, size, &f);
+        if (!st) st = JXS_feature_uncompress(1, &f, nullptr);
+        SgShape& s = f.feature_shape;
+        SgEnvelope e{};
+        double low = 0, high = 0;
+        if (!st) {
+            SgsShapeSetActive(&s);
+            st = SgShapeGetExtent(&s, 0, &e);
+        }
+        if (!st && e.minx <= e.maxx) {
+            env->minx = fmin(env->minx, e.minx);
+            env->miny = fmin(env->miny, e.miny);
+            env->maxx = fmax(env->maxx, e.maxx);
+            env->maxy = fmax(env->maxy, e.maxy);
+        }
+        if (!st && s.zvalues && !(st = SgShapeGetZRange(&s, 0, &low, &high))) z[0] = fmin(z[0], low), z[1] = fmax(z[1], high);
+        if (!st && s.mvalues && !(st = SgShapeGetMRange(&s, 0, &low, &high))) m[0] = fmin(m[0], low), m[1] = fmax(m[1], high);
+        s.coordref = nullptr;
+        JXS_comp_feature_free(&f);
+        return st;
+    });
+}

@@ -75,6 +75,12 @@ int db_geopackage_is_valid(const unsigned char* blob, int64_t length);
 // no collection; the structure checks' status for a blob that does not read.
 int db_geopackage_blob_member_wkb(const unsigned char* blob, int64_t length, int part, const unsigned char** member,
                                   int64_t* size, int* type, int* empty);
+// The extent and the z and measure ranges of every member of a collection blob that holds
+// coordinates (nested collections looked into), each member read as its own geometry on the
+// coordinate reference: what a collection of mixed kinds has of both. Empty ranges (min above
+// max) where no member has them. The first member that does not read ends it with its status.
+int db_geopackage_blob_member_ranges(const unsigned char* blob, int64_t length, const SgCoordRef* coordref,
+                                     SgEnvelope* envelope, double z[2], double m[2]);
 int db_geopackage_blob_read_kind(const unsigned char* blob, int64_t length, int* wkb_type, int* dimensions);
 int db_geopackage_blob_check_whole(const unsigned char* blob, int64_t length, int* empty);
 

@@ -122,7 +122,7 @@ const Row kRows[] = {
 const std::set<std::string> kMemberReaders = {
     "ST_NumGeometries", "ST_GeometryN", "ST_MinX", "ST_MaxX", "ST_MinY", "ST_MaxY", "ST_SRID", "ST_IsEmpty",
     "ST_Dimension", "ST_CoordDim", "ST_Is3D", "ST_IsMeasured", "ST_GeometryType", "ST_IsValid", "ST_EnvIntersects",
-    "ST_Envelope", "DumpGpkgGeometry", "CheckGpkgGeometry", "ST_Entity"};
+    "ST_Envelope", "DumpGpkgGeometry", "CheckGpkgGeometry", "ST_Entity", "AggrEnvp"};
 
 class GeometryCollections : public ::testing::Test {
 protected:
@@ -205,7 +205,8 @@ TEST_F(GeometryCollections, OneKindReadsAsItsMultiKindInEveryFunction)
         for (const Call& call : calls) {
             // The blob's own diagnostics describe its bytes, not the value they read as.
             if (call.function == "DumpGpkgGeometry" || call.function == "CheckGpkgGeometry") continue;
-            EXPECT_EQ(conn.query("SELECT " + with(call.sql, c)), conn.query("SELECT " + with(call.sql, m)))
+            // quote() shows a blob's every byte (AggrEnvp's box, a geometry's own bytes).
+            EXPECT_EQ(conn.query("SELECT quote(" + with(call.sql, c) + ")"), conn.query("SELECT quote(" + with(call.sql, m) + ")"))
                 << r.collection << ": " << call.sql;
             ++compared;
         }
@@ -290,6 +291,10 @@ TEST_F(GeometryCollections, MixedKindsAnswerForMembersAndExtentsAndRefuseTheRest
                          "ST_NumGeometries(ST_GeometryN(geom, 2)), ST_AsText(ST_GeometryN(ST_GeometryN(geom, 2), 2)) "
                          "FROM xy WHERE id = 13"),
               "2|ST_GEOMETRYCOLLECTION|2|POLYGON (( 5.0 5.0, 6.0 5.0, 6.0 9.0, 5.0 5.0))");
+    // The box aggregate takes every member's extent and z (and measure) range.
+    EXPECT_EQ(conn.query("SELECT hex(AggrEnvp(geom)) FROM z WHERE id = 14"),
+              conn.query("SELECT hex(AggrEnvp(g)) FROM (SELECT ST_GeomFromText('POINT Z (1 2 3)', 4326) AS g UNION ALL "
+                         "SELECT ST_GeomFromText('LINESTRING Z (0 0 1, 4 4 2)', 4326))"));
     EXPECT_EQ(conn.query("SELECT ST_AsText(ST_GeometryN(geom, 2)) FROM z WHERE id = 14"),
               "LINESTRING Z ( 0.0 0.0 1.0, 4.0 4.0 2.0)");
     EXPECT_EQ(conn.query("SELECT ST_AsText(ST_GeometryN(geom, 1)) FROM m WHERE id = 15"), "POINT M ( 1.0 2.0 3.0)");
