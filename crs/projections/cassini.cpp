@@ -7,9 +7,12 @@
 // ellipsoid A = dlam cos(phi), T = tan^2(phi), C = e'^2 cos^2(phi), x = N (A - T A^3 / 6 - ...),
 // y = M - M0 + N tan(phi) (A^2 / 2 + ...), the meridian distance M written as Rr mu(phi);
 // inverse through the footpoint latitude phi1 (from the rectifying latitude, (3-26)),
-// T1, N1, R1 and D = x / N1.
+// T1, N1, R1 and D = x / N1, then refined until the forward series gives back the point: the
+// inverse series alone drifts by centimetres some hundreds of kilometres from the central
+// meridian, where the forward is still exact to a tenth of a millimetre.
 // Parameters: False_Easting (slot 0, m), False_Northing (1, m), Central_Meridian (2, rad),
 // Scale_Factor (5, the conversion driver reads 1 when absent), Latitude_Of_Origin (6, rad).
+#include <algorithm>
 #include <cmath>
 
 #include "crs/core/qo_deflist_rows.h"
@@ -109,7 +112,7 @@ void inverse_sphere(double a, double phi0, double x, double y, double* p)
     p[0] = std::atan2(tan_t, snapped_cos(dd));
 }
 
-void inverse_ellipsoid(const double* d, const qo_spheroid_ae* sph, double x, double y, double* p)
+void inverse_series(const double* d, const qo_spheroid_ae* sph, double x, double y, double* p)
 {
     const double e2 = sph->e2;
     const double phi1 = qo_mu_to_phi_wconst(d + kBlock, e2, y / d[kRr] + d[kMu0]);  // footpoint
@@ -121,6 +124,41 @@ void inverse_ellipsoid(const double* d, const qo_spheroid_ae* sph, double x, dou
     const double d2 = dd * dd;
     p[1] = phi1 - (n1 * tn / r1) * (d2 / 2.0 - (1.0 + 3.0 * t1) * d2 * d2 / 24.0);
     p[0] = (dd - t1 * d2 * dd / 3.0 + (1.0 + 3.0 * t1) * t1 * d2 * d2 * dd / 15.0) / std::cos(phi1);
+}
+
+// How far the forward series of point p lands from (x, y), in metres, with the landing point
+// in f; infinite where the forward is not taken (at a pole, a value not finite).
+double miss(const double* d, const qo_spheroid_ae* sph, const double* p, double x, double y, double* f)
+{
+    if (!(std::fabs(p[1]) < kNearPole) || !std::isfinite(p[0])) return HUGE_VAL;
+    forward_ellipsoid(d, sph, p[0], p[1], f);
+    return std::max(std::fabs(x - f[0]), std::fabs(y - f[1]));
+}
+
+// The point whose forward series is (x, y). The inverse series is an inverse of the forward
+// close to the identity, so the point it gives for a corrected target q converges to the
+// answer as q += (x, y) - forward(point): the error shrinks by the series' own relative error
+// each pass. A pass that does not get closer ends the refinement (far outside any area of use,
+// near a pole) with the best point so far.
+void inverse_ellipsoid(const double* d, const qo_spheroid_ae* sph, double x, double y, double* p)
+{
+    constexpr int kPasses = 8;
+    constexpr double kSettled = 1e-9;  // metres
+    inverse_series(d, sph, x, y, p);
+    double f[2];
+    double r = miss(d, sph, p, x, y, f);
+    double q[2] = {x, y};
+    for (int pass = 0; pass < kPasses && r > kSettled && r < HUGE_VAL; ++pass) {
+        q[0] += x - f[0];
+        q[1] += y - f[1];
+        double next[2], g[2];
+        inverse_series(d, sph, q[0], q[1], next);
+        const double rn = miss(d, sph, next, x, y, g);
+        if (!(rn < r)) return;  // no longer closer: keep the point of the pass before
+        p[0] = next[0], p[1] = next[1];
+        f[0] = g[0], f[1] = g[1];
+        r = rn;
+    }
 }
 
 int qo_prj_cassini_inv(const qo_spheroid_ae* sph, const double* parm, int n, double* xy, const int* ivals,

@@ -1,6 +1,7 @@
 // WKT1 DATUM element (a horizontal datum and the spheroid it owns), and the pair of
 // operations that read or write a datum of either kind, horizontal or vertical.
-// DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,298.257223563]].
+// DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,298.257223563]]. GDAL and PROJ add the
+// shift to WGS 84 as TOWGS84[dx,dy,dz,rx,ry,rz,ds].
 #include "crs/core/qo_datum.h"
 #include "crs/core/qo_header.h"
 #include "crs/core/qo_spheroid.h"
@@ -8,6 +9,27 @@
 #include "crs/wkt/qo_wkt_utils.h"
 
 using namespace qo_wkt;
+
+namespace {
+
+// A TOWGS84 element at token i whose three or seven values are all 0: the datum is WGS 84
+// itself. False for any other element, a value not a number, or a shift.
+bool null_towgs84(const qo_wkt_tokens* t, int i, int end)
+{
+    if (!keyword_is(t->tokens[i].text, {"TOWGS84"}) || !is_element(t, i, end))
+        return false;
+    const int stop = skip(t, i, end), depth = t->tokens[i].depth;
+    int count = 0;
+    for (int j = i + 1; j < stop; ++j) {
+        bool ok = false;
+        if (!is_value(t, j, stop, depth) || number(t->tokens[j].text, &ok) != 0.0 || !ok)
+            return false;
+        ++count;
+    }
+    return count == 3 || count == 7;
+}
+
+}  // namespace
 
 extern "C" void* qo_wkt_datum_from_tokens(const qo_wkt_tokens* t, const char* auth, int start,
                                          int* next, qo_errext* err)
@@ -21,6 +43,7 @@ extern "C" void* qo_wkt_datum_from_tokens(const qo_wkt_tokens* t, const char* au
         return nullptr;
     }
     bool failed = false;
+    bool null_shift = false;
     Own spheroid;
     Common common;
     int i = start + 2;
@@ -43,6 +66,7 @@ extern "C" void* qo_wkt_datum_from_tokens(const qo_wkt_tokens* t, const char* au
             spheroid.reset(s);
             continue;
         }
+        null_shift = null_shift || null_towgs84(t, i, end);
         i = skip(t, i, end);
     }
     if (!spheroid && !(failed && err)) {
@@ -54,10 +78,12 @@ extern "C" void* qo_wkt_datum_from_tokens(const qo_wkt_tokens* t, const char* au
     char orig[80], empty[80] = "";
     const char* mapped = map_name(0x20, name, auth, orig, empty);
     // A datum without a name ("unknown", "D_unknown", "Unknown based on WGS 84 ellipsoid") on
-    // the WGS 84 ellipsoid is read as WGS 84: PROJ converts between the two without a shift.
+    // the WGS 84 ellipsoid, or with a TOWGS84 of zeros on any ellipsoid, is read as WGS 84:
+    // PROJ converts between the two without a shift (through geocentric coordinates where the
+    // ellipsoids differ).
     if ((unnamed(mapped) || qo_strcmp_ci(mapped, "D_unknown") == 0 ||
          qo_strncmp_i(mapped, "Unknown based on ", 17) == 0) &&
-        wgs84_ellipsoid(static_cast<const qo_spheroid*>(spheroid.get())))
+        (null_shift || wgs84_ellipsoid(static_cast<const qo_spheroid*>(spheroid.get()))))
         mapped = "D_WGS_1984";
     qo_datum* d = qo_datum_new_errext(mapped, static_cast<qo_spheroid*>(spheroid.get()), err);
     if (!d)
@@ -86,9 +112,15 @@ extern "C" int qo_wkt_datum_to_str(const void* obj, const char* auth, int flags,
     char sph[kSmallBuf];
     qo_wkt_spheroid_to_str(qo_datum_spheroid(static_cast<const qo_datum*>(obj)), auth, flags,
                            sizeof sph, sph);
+    // WGS 84 on another ellipsoid (read from a TOWGS84 of zeros) says so again, so that the
+    // text read back, here or by GDAL, is the same datum.
+    const char* shift = "";
+    const qo_datum* d = static_cast<const qo_datum*>(obj);
+    if (qo_strcmp_ci(qo_header_get_name(d), "D_WGS_1984") == 0 && !wgs84_ellipsoid(qo_datum_spheroid(d)))
+        shift = "TOWGS84[0,0,0,0,0,0,0]";
     char header[kHeadBuf];
     qo_wkt_header(header, "DATUM", name);
-    return compose(dst, size, header, {sph, disp_buf, auth_buf}, hidden_mark(obj, flags));
+    return compose(dst, size, header, {sph, shift, disp_buf, auth_buf}, hidden_mark(obj, flags));
 }
 
 extern "C" void* qo_wkt_hvdatum_from_str(const char* text, const char* auth, qo_errext* err)

@@ -11,6 +11,27 @@
 
 using namespace qo_wkt;
 
+namespace {
+
+// The PARAMETER children of the element at token start are named in lower case, as GDAL writes
+// them (central_meridian, false_easting), not with capitals as the library does.
+bool lower_case_parameters(const qo_wkt_tokens* t, int start, int end)
+{
+    const int depth = t->tokens[start].depth;
+    bool any = false;
+    for (int i = start + 1; i + 1 < end; ++i) {
+        if (t->tokens[i].depth != depth + 1 || !keyword_is(t->tokens[i].text, {"PARAMETER"}) || !is_element(t, i, end))
+            continue;
+        for (const char* c = t->tokens[i + 1].text; *c; ++c)
+            if (*c >= 'A' && *c <= 'Z')
+                return false;
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
+
 extern "C" void* qo_wkt_projcs_from_tokens(const qo_wkt_tokens* t, const char* auth, int start,
                                           int* next, qo_errext* err)
 {
@@ -46,7 +67,7 @@ extern "C" void* qo_wkt_projcs_from_tokens(const qo_wkt_tokens* t, const char* a
         return nullptr;
     }
     const double radians = qo_angunit_factor(qo_geogcs_unit(static_cast<const qo_geogcs*>(gcs.get())));
-    if (!adopt_projection_form(projection, slots, radians, err)) {
+    if (!adopt_projection_form(projection, slots, radians, lower_case_parameters(t, start, end), err)) {
         delete_slots(slots);
         return nullptr;
     }

@@ -2,9 +2,11 @@
 // method's parameters carry other names than the library's projection reads (the centre of a
 // Lambert azimuthal projection as latitude_of_center and longitude_of_center), or where one
 // projection name stands for two methods that the parameters tell apart (Polar_Stereographic
-// with the latitude of true scale, Hotine_Oblique_Mercator with a rectified grid angle). The
-// PROJCS reader applies the table below to the parameter slots it read, before it builds the
-// system; the names themselves have already passed through the synonym tables.
+// with the latitude of true scale, Hotine_Oblique_Mercator with a rectified grid angle), or
+// where GDAL and PROJ read a method on another sphere than ours (Van der Grinten and Miller on
+// the authalic sphere). The PROJCS reader applies the table below to the parameter slots it
+// read, before it builds the system; the names themselves have already passed through the
+// synonym tables.
 #include <cmath>
 
 #include "crs/core/qo_deflists.h"
@@ -21,6 +23,7 @@ enum class When {
     always,    // whenever the projection is read
     filled,    // when the key parameter was given
     off_pole,  // when the key parameter (a latitude) is not at a pole
+    gdal,      // when the text is GDAL's spelling of the method (see gdal_form)
 };
 
 struct Move {
@@ -34,7 +37,13 @@ struct Form {
     const char* key;
     const char* becomes;  // the projection the system takes instead, or null
     Move moves[2];
+    const char* adds = nullptr;  // a parameter given this value when its slot is free, or null
+    double value = 0.0;
 };
+
+// Auxiliary_Sphere_Type 2: the sphere of the ellipsoid's authalic radius, latitudes as given
+// (PROJ's +R_A).
+constexpr double kAuthalicRadius = 2.0;
 
 constexpr Form kForms[] = {
     // The centre of the azimuthal and conic equal-area methods, named after its role.
@@ -47,6 +56,16 @@ constexpr Form kForms[] = {
     {"Equidistant_Conic", When::always, nullptr, nullptr,
      {{"Longitude_Of_Center", "Central_Meridian"}, {"Latitude_Of_Center", "Latitude_Of_Origin"}}},
     {"Sinusoidal", When::always, nullptr, nullptr, {{"Longitude_Of_Center", "Central_Meridian"}, {}}},
+    // GDAL names the centre of Robinson and Miller longitude_of_center.
+    {"Robinson", When::always, nullptr, nullptr, {{"Longitude_Of_Center", "Central_Meridian"}, {}}},
+    // GDAL and PROJ run these spherical methods on the authalic sphere of the ellipsoid, ours on
+    // the semi-major axis: GDAL's text takes the auxiliary-sphere variant with the authalic
+    // radius. Our own texts (the library's spellings) keep the semi-major axis.
+    {"Miller_Cylindrical", When::gdal, nullptr, "Miller_Cylindrical_Auxiliary_Sphere",
+     {{"Longitude_Of_Center", "Central_Meridian"}, {}}, "Auxiliary_Sphere_Type", kAuthalicRadius},
+    {"Miller_Cylindrical", When::always, nullptr, nullptr, {{"Longitude_Of_Center", "Central_Meridian"}, {}}},
+    {"Van_der_Grinten_I", When::gdal, nullptr, "Van_der_Grinten_I_Auxiliary_Sphere",
+     {{"Longitude_Of_Center", "Central_Meridian"}, {}}, "Auxiliary_Sphere_Type", kAuthalicRadius},
     // Projections whose centre the library reads as a centre, given as a natural origin.
     {"Gnomonic", When::always, nullptr, nullptr,
      {{"Central_Meridian", "Longitude_Of_Center"}, {"Latitude_Of_Origin", "Latitude_Of_Center"}}},
@@ -75,10 +94,22 @@ const char* text_name(const void* obj)
     return orig && *orig ? orig : qo_header_get_name(obj);
 }
 
-bool applies(const Form& f, void* const* slots, double radians_per_unit)
+// GDAL's text of the method: the projection name only GDAL writes (VanDerGrinten), or
+// parameter names as GDAL spells them, in lower case (the reader found them); or a text of ours
+// that says the variant the form gives (the parameter the form adds is in it).
+bool gdal_form(const Form& f, const void* projection, void* const* slots, bool lower_case_names)
+{
+    const int k = f.adds ? slot_of(f.adds) : -1;
+    return lower_case_names || qo_strcmp_ci(text_name(projection), "VanDerGrinten") == 0 || (k >= 0 && slots[k]);
+}
+
+bool applies(const Form& f, const void* projection, void* const* slots, double radians_per_unit,
+             bool lower_case_names)
 {
     if (f.when == When::always)
         return true;
+    if (f.when == When::gdal)
+        return gdal_form(f, projection, slots, lower_case_names);
     const int k = slot_of(f.key);
     if (k < 0 || !slots[k])
         return false;
@@ -106,13 +137,29 @@ bool move(void** slots, const Move& m, qo_errext* err)
     return true;
 }
 
+// Adds the form's parameter when its slot is free (a value in the text stays).
+bool add(void** slots, const Form& f, qo_errext* err)
+{
+    const int k = slot_of(f.adds);
+    if (k < 0 || slots[k])
+        return true;
+    qo_parameter* p = qo_parameter_new_errext(f.adds, f.value, err);
+    if (!p)
+        return false;
+    finish_header(p, f.adds);
+    slots[k] = p;
+    return true;
+}
+
 }  // namespace forms
 
-bool adopt_projection_form(Own& projection, void** slots, double radians_per_unit, qo_errext* err)
+bool adopt_projection_form(Own& projection, void** slots, double radians_per_unit, bool lower_case_names,
+                           qo_errext* err)
 {
     const char* name = qo_header_get_name(projection.get());
     for (const forms::Form& f : forms::kForms) {
-        if (qo_strcmp_ci(name, f.projection) != 0 || !forms::applies(f, slots, radians_per_unit))
+        if (qo_strcmp_ci(name, f.projection) != 0 ||
+            !forms::applies(f, projection.get(), slots, radians_per_unit, lower_case_names))
             continue;
         if (f.becomes) {
             Own other(qo_projlist_projection_from_name(f.becomes, err));
@@ -124,7 +171,7 @@ bool adopt_projection_form(Own& projection, void** slots, double radians_per_uni
         for (const forms::Move& m : f.moves)
             if (m.from && !forms::move(slots, m, err))
                 return false;
-        return true;
+        return !f.adds || forms::add(slots, f, err);
     }
     return true;
 }

@@ -103,8 +103,10 @@ bool wgs84_ellipsoid(const qo_spheroid* sph);
 bool place_parameter(void* parm, int mask, void** slots, const char* elem_name, qo_errext* err);
 // Brings a projection read in another writer's parameter form (GDAL's, PROJ's) to the library's:
 // another variant of the method where the parameters call for it, parameters moved to the slots
-// the projection reads. Angles are in the unit of radians_per_unit. False when out of memory.
-bool adopt_projection_form(Own& projection, void** slots, double radians_per_unit, qo_errext* err);
+// the projection reads. Angles are in the unit of radians_per_unit; lower_case_names: the
+// parameters were written as GDAL writes them, in lower case. False when out of memory.
+bool adopt_projection_form(Own& projection, void** slots, double radians_per_unit, bool lower_case_names,
+                           qo_errext* err);
 // Reads a PARAMETER child at token i and places it.
 void read_parameter(const qo_wkt_tokens* t, int& i, int mask, void** slots, const char* elem_name,
                     const char* auth, qo_errext* err, bool& failed);

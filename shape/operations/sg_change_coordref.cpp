@@ -5,10 +5,15 @@
  * system when the target's horizon cut nothing). */
 #include <math.h>
 #include <stdlib.h>
+#include <strings.h>
 
 #include "crs/core/qo_convert.h"
+#include "crs/core/qo_deflists.h"
 #include "crs/core/qo_geogtran.h"
+#include "crs/core/qo_header.h"
 #include "crs/core/qo_memory.h"
+#include "crs/core/qo_method.h"
+#include "crs/core/qo_parameter.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_latitude_range.h"
@@ -278,6 +283,65 @@ bool point_route(SgShape* source, const SgCoordRef* target, SgShape* result, SgH
     return true;
 }
 
+bool wgs84_datum(const qo_geogcs* g)
+{
+    const char* name = qo_header_get_name(qo_geogcs_datum(g));
+    if (!name) return false;
+    const char* bare = strncasecmp(name, "D_", 2) == 0 ? name + 2 : name;
+    return strcasecmp(bare, "WGS_1984") == 0;
+}
+
+/* The route between WGS 84 on two ellipsoids (a text's TOWGS84 of zeros gives WGS 84 on its
+ * own ellipsoid): the geocentric translation by nothing, through the geocentric coordinates of
+ * each ellipsoid, as PROJ takes it. Null when the systems are not such a pair; *refused when
+ * memory was refused while it was made. */
+qo_geogtran* wgs84_ellipsoid_route(const qo_coordsys* src, const qo_coordsys* tgt, bool* refused)
+{
+    *refused = false;
+    const qo_geogcs* a = geographic_of(src);
+    const qo_geogcs* b = geographic_of(tgt);
+    if (!a || !b || !wgs84_datum(a) || !wgs84_datum(b) ||
+        qo_spheroid_eq(qo_datum_spheroid(qo_geogcs_datum(a)), qo_datum_spheroid(qo_geogcs_datum(b))))
+        return nullptr;
+    qo_errext err{};
+    qo_parameter* parms[QO_PARM_COUNT] = {};
+    const char* names[] = {"X_Axis_Translation", "Y_Axis_Translation", "Z_Axis_Translation"};
+    for (int i = 0; i < 3; ++i) parms[i] = qo_parameter_new_errext(names[i], 0.0, &err);
+    qo_geogcs* g1 = qo_geogcs_clone(a);
+    qo_geogcs* g2 = qo_geogcs_clone(b);
+    qo_method* method = qo_methlist_method_from_code(9603, &err);
+    qo_geogtran* gt = parms[0] && parms[1] && parms[2] && g1 && g2 && method
+                          ? qo_geogtran_new_errext("WGS_1984_ellipsoids", g1, g2, method, parms, &err)
+                          : nullptr;
+    if (!gt) {
+        for (int i = 0; i < 3; ++i) qo_parameter_del(parms[i]);
+        qo_geogcs_del(g1);
+        qo_geogcs_del(g2);
+        qo_method_del(method);
+        *refused = true;
+    }
+    return gt;
+}
+
+SgStatus change_coordref(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* gt, SgShape* result, int alternative,
+                         SgHorizonCache* cache);
+
+/* The conversion with the route that two systems of WGS 84 on different ellipsoids have
+ * without a transformation given. */
+SgStatus change_coordref_routed(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* gt, SgShape* result,
+                                int alternative, SgHorizonCache* cache)
+{
+    const qo_coordsys* src = shape->coordref->coordsys;
+    const qo_coordsys* tgt = coordref->coordsys;
+    if (gt || !src || !tgt || shape == result) return change_coordref(shape, coordref, gt, result, alternative, cache);
+    bool refused = false;
+    qo_geogtran* own = wgs84_ellipsoid_route(src, tgt, &refused);
+    if (refused) return SG_OUT_OF_MEMORY;
+    const SgStatus st = change_coordref(shape, coordref, own, result, alternative, cache);
+    if (own) qo_geogtran_del(own);
+    return st;
+}
+
 SgStatus change_coordref(SgShape* shape, const SgCoordRef* coordref, qo_geogtran* gt, SgShape* result, int alternative,
                          SgHorizonCache* cache)
 {
@@ -327,7 +391,7 @@ SgStatus change_coordref_guarded(SgShape* shape, const SgCoordRef* coordref, qo_
     const unsigned long refusals = qo_mem_refusals();
     SgStatus st;
     try {
-        st = change_coordref(shape, coordref, gt, result, alternative, cache);
+        st = change_coordref_routed(shape, coordref, gt, result, alternative, cache);
     } catch (...) {
         st = SG_OUT_OF_MEMORY;
     }

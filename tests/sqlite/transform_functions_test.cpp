@@ -48,6 +48,11 @@ TEST_F(Transform, ResultsAndErrors)
         {"SELECT printf('%.9f %.9f', ST_X(g), ST_Y(g)) FROM (SELECT ST_Transform(ST_GeomFromText('POINT (-100 40)', "
          "4267), 4326, 1173) g)",
          "-100.000417622 40.000009483"},
+        // cs2cs EPSG:28191 EPSG:4281 of a Cassini point 380 km from the central meridian:
+        // 32.7917754184 39.2716731332.
+        {"SELECT printf('%.8f %.8f', ST_X(g), ST_Y(g)) FROM (SELECT ST_Transform(ST_Point(550444.576, 251457.367, "
+         "28191), 4281) g)",
+         "39.27167313 32.79177542"},
         {"SELECT ST_Transform(" + point + ", 4326.5)", "ERROR: ST_Transform: Invalid srid"},
         {"SELECT ST_Transform(" + point + ", NULL)", "ERROR: ST_Transform: Invalid srid"},
         {"SELECT ST_Transform(" + point + ", 1234)",

@@ -4,7 +4,8 @@
 // and PROJ's plane coordinates back; every such transformation between two geographic systems
 // that PROJ can instantiate is applied both ways on the same kind of grid (grids of Debian's
 // proj-data reached through a data home laid out as the grid methods expect). Cases that depart
-// from PROJ on purpose are listed with their reason and a bound. And every built-in system and
+// from PROJ on purpose are listed with their reason and a bound. The Cassini systems again on a
+// denser grid (QUILLET_CASSINI_PEER_ALL=1: 75 x 75). And every built-in system and
 // transformation is written as WKT1, read back and compared.
 #include <gtest/gtest.h>
 #include <proj.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -24,6 +26,7 @@
 #include "crs/core/qo_convert.h"
 #include "crs/core/qo_geogcs.h"
 #include "crs/core/qo_geogtran.h"
+#include "crs/core/qo_header.h"
 #include "crs/core/qo_method.h"
 #include "crs/core/qo_object.h"
 #include "crs/core/qo_parameter.h"
@@ -63,10 +66,6 @@ const char kSeries[] =
     "this system's area reaches 9 to 12 degrees from its central meridian, where the series departs "
     "from PROJ's Poder/Engsager form by millimetres to centimetres";
 const char kLaborde[] = "PROJ approximates the Laborde oblique Mercator";
-const char kCassini[] =
-    "the Cassini inverse is the fifth-order series in the distance from the central meridian; this "
-    "area reaches 200 to 400 km from it, where the way back departs from PROJ's by millimetres to "
-    "centimetres (the forward agrees)";
 
 const Excuse kProjectedExcuses[] = {
     {4087, 26000.0,
@@ -79,9 +78,6 @@ const Excuse kProjectedExcuses[] = {
     {5629, 0.01, kSeries},
     {9377, 0.05, kSeries},
     {28232, 0.02, kSeries},
-    {8044, 0.01, kCassini},
-    {8045, 0.01, kCassini},
-    {28191, 0.05, kCassini},
 };
 
 // Longitude rotations from Paris: PROJ writes the Paris meridian as its named constant
@@ -155,16 +151,16 @@ void to_east_north(int code, std::vector<double>& xy) {
   }
 }
 
-// Cell centres of an 11 x 11 grid over the area, in the angular unit (radians per unit) of a
-// system whose prime meridian is at the given longitude.
-std::vector<double> grid_points(const Area& a, double meridian_deg, double angular) {
+// Cell centres of an n x n grid (11 x 11 unless asked) over the area, in the angular unit
+// (radians per unit) of a system whose prime meridian is at the given longitude.
+std::vector<double> grid_points(const Area& a, double meridian_deg, double angular, int n = kGrid) {
   std::vector<double> xy;
-  for (int i = 0; i < kGrid; ++i) {
-    for (int j = 0; j < kGrid; ++j) {
-      double lon = a.west + (j + 0.5) * (a.east - a.west) / kGrid - meridian_deg;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      double lon = a.west + (j + 0.5) * (a.east - a.west) / n - meridian_deg;
       lon = std::remainder(lon, 360.0);
       xy.push_back(lon * kDeg / angular);
-      xy.push_back((a.south + (i + 0.5) * (a.north - a.south) / kGrid) * kDeg / angular);
+      xy.push_back((a.south + (i + 0.5) * (a.north - a.south) / n) * kDeg / angular);
     }
   }
   return xy;
@@ -259,9 +255,9 @@ struct Difference {
 };
 
 // The largest differences in metres between our projection of the area's grid and PROJ's, and
-// between our inverse of PROJ's plane coordinates and the grid; not compared when PROJ cannot
-// build the conversion or the system has no area.
-Difference projected_difference(const Proj& proj, qo_projcs* pcs, int code) {
+// between our inverse of PROJ's plane coordinates and the grid (n x n points); not compared when
+// PROJ cannot build the conversion or the system has no area.
+Difference projected_difference(const Proj& proj, qo_projcs* pcs, int code, int grid = kGrid) {
   const qo_geogcs* g = qo_projcs_geogcs(pcs);
   PjPtr src = proj.from_epsg(qo_object_code(g), PJ_CATEGORY_CRS);
   PjPtr dst = proj.from_epsg(code, PJ_CATEGORY_CRS);
@@ -270,7 +266,7 @@ Difference projected_difference(const Proj& proj, qo_projcs* pcs, int code) {
   PjPtr norm(op ? proj_normalize_for_visualization(proj.ctx, op.get()) : nullptr);
   Area area;
   if (!norm || !area_of(proj.ctx, dst.get(), area)) return {};
-  const std::vector<double> start = grid_points(area, meridian_of(g), angular_of(g));
+  const std::vector<double> start = grid_points(area, meridian_of(g), angular_of(g), grid);
   std::vector<double> theirs = proj_apply(norm.get(), start, PJ_FWD);
   to_east_north(code, theirs);
   std::vector<double> ours = start;
@@ -343,6 +339,28 @@ TEST_F(Catalogue, ProjectedSystemsAgreeWithProj) {
     ASSERT_TRUE(result.count(c)) << "EPSG:" << c << " not compared";
     EXPECT_LE(result[c].forward, 1e-3) << "EPSG:" << c;
   }
+}
+
+// Cassini systems over their whole areas of use, on a denser grid than the sweep above: the way
+// back is where the series drifts, hundreds of kilometres from the central meridian. CI takes
+// 15 x 15 points per system; QUILLET_CASSINI_PEER_ALL=1 takes 75 x 75 (5,625 per system).
+TEST_F(Catalogue, CassiniSystemsAgreeWithProjBothWaysOverTheirAreas) {
+  const int n = std::getenv("QUILLET_CASSINI_PEER_ALL") ? 75 : 15;
+  Proj proj;
+  int systems = 0;
+  double worst_back = 0.0;
+  for (int code : current_codes(kProjcs)) {
+    Owned<qo_projcs> pcs(static_cast<qo_projcs*>(qo_factory_projcs(code)));
+    if (!pcs || std::strcmp(qo_header_get_name(qo_projcs_projection(pcs.get())), "Cassini") != 0) continue;
+    const Difference diff = projected_difference(proj, pcs.get(), code, n);
+    if (diff.forward < 0.0) continue;
+    ++systems;
+    worst_back = std::max(worst_back, diff.inverse);
+    EXPECT_LE(diff.forward, 1e-3) << "EPSG:" << code;
+    EXPECT_LE(diff.inverse, 1e-3) << "EPSG:" << code;
+  }
+  std::printf("Cassini systems: %d compared at %d x %d points, worst way back %.6f m\n", systems, n, n, worst_back);
+  EXPECT_GE(systems, 20);
 }
 
 // ---- Geographic transformations ---------------------------------------------------------------

@@ -134,6 +134,8 @@ const std::map<std::string, std::string> kExcusedMethods = {
     {"Krovak (North Orientated)", "WKT1 tells it from the classical Krovak only by its AXIS elements, which the "
                                   "reader passes over: read as the classical Krovak"},
     {"Polar Stereographic (variant C)", "our variant C fails at the area's points, as our system of the code does"},
+    {"Robinson", "ours interpolates Robinson's table quadratically on the authalic sphere, PROJ's with its own "
+                 "curves on the semi-major axis"},
 };
 
 // Methods without a projection of ours (the built-in database leaves their systems out too):
@@ -195,6 +197,11 @@ const struct Custom {
     {"+proj=moll +lon_0=10", 10, 30, "Mollweide"},
     {"+proj=bonne +lat_1=45 +lon_0=10", 10, 45, "Bonne"},
     {"+proj=nzmg +lat_0=-41 +lon_0=173 +x_0=2510000 +y_0=6023150", 173, -41, "New_Zealand_Map_Grid", "+ellps=intl"},
+    // GDAL and PROJ read these two on the authalic sphere of the ellipsoid.
+    {"+proj=vandg +lon_0=-20", -20, 30, "Van_der_Grinten_I_Auxiliary_Sphere"},
+    {"+proj=mill +lon_0=10", 10, 40, "Miller_Cylindrical_Auxiliary_Sphere"},
+    {"+proj=vandg +lon_0=100", 100, -20, "Van_der_Grinten_I_Auxiliary_Sphere", "+ellps=intl"},
+    {"+proj=robin +lon_0=-150", -150, 40, "Robinson"},
 };
 
 // What PROJ's text of a system says of its projection (the name in PROJECTION).
@@ -283,6 +290,91 @@ TEST_F(Wkt1GdalPeer, UnnamedGeographicSystemTakesItsDatumsSystem)
         nullptr, nullptr));
     ASSERT_TRUE(other);
     EXPECT_FALSE(qo_geogcs_eq(static_cast<const qo_geogcs*>(other.get()), static_cast<const qo_geogcs*>(wgs84.get())));
+}
+
+// Spherical methods in the WKT1 forms GDAL writes and reads (GDAL 3 with AXIS and AUTHORITY,
+// GDAL 2 without, the centre as longitude_of_center), each converting (30 40) on WGS 84 as GDAL
+// and cs2cs do: Van der Grinten and Miller on the authalic sphere. Our own spellings of the
+// same methods keep the sphere of the semi-major axis (cs2cs with +R=6378137).
+TEST_F(Wkt1GdalPeer, SphericalMethodsInGdalFormsReadAsGdalReadsThem)
+{
+    const std::string gcs3 = "GEOGCS[\"unknown\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563,"
+                             "AUTHORITY[\"EPSG\",\"7030\"]],AUTHORITY[\"EPSG\",\"6326\"]],PRIMEM[\"Greenwich\",0,"
+                             "AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]]]";
+    const std::string gcs2 = "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+                             "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
+    const std::string gcs_ours = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
+                                 "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+    const std::string axis = ",UNIT[\"metre\",1,AUTHORITY[\"EPSG\",\"9001\"]],AXIS[\"Easting\",EAST],"
+                             "AXIS[\"Northing\",NORTH]]";
+    const struct {
+        std::string text;
+        double x, y;
+    } cases[] = {
+        // gdalsrsinfo -o wkt1 '+proj=vandg +lon_0=-20 +datum=WGS84'; GDAL: 5265557.4663 4769397.5806
+        {"PROJCS[\"unknown\"," + gcs3 + ",PROJECTION[\"VanDerGrinten\"],PARAMETER[\"central_meridian\",-20],"
+             "PARAMETER[\"false_easting\",0],PARAMETER[\"false_northing\",0]" + axis,
+         5265557.4663, 4769397.5806},
+        {"PROJCS[\"vdg\"," + gcs2 + ",PROJECTION[\"VanDerGrinten\"],PARAMETER[\"central_meridian\",-20],"
+             "UNIT[\"metre\",1]]",
+         5265557.4663, 4769397.5806},
+        {"PROJCS[\"vdg\"," + gcs2 + ",PROJECTION[\"Van_der_Grinten_I\"],PARAMETER[\"central_meridian\",-20],"
+             "PARAMETER[\"false_easting\",0],UNIT[\"metre\",1]]",
+         5265557.4663, 4769397.5806},
+        // gdalsrsinfo -o wkt1 '+proj=mill +lon_0=10 +datum=WGS84'; GDAL: 2223901.0396 4698879.7493
+        {"PROJCS[\"unknown\"," + gcs3 + ",PROJECTION[\"Miller_Cylindrical\"],PARAMETER[\"longitude_of_center\",10],"
+             "PARAMETER[\"false_easting\",0],PARAMETER[\"false_northing\",0]" + axis,
+         2223901.0396, 4698879.7493},
+        // GDAL 2 wrote both centre parameters.
+        {"PROJCS[\"mill\"," + gcs2 + ",PROJECTION[\"Miller_Cylindrical\"],PARAMETER[\"latitude_of_center\",0],"
+             "PARAMETER[\"longitude_of_center\",10],PARAMETER[\"false_easting\",0],PARAMETER[\"false_northing\",0],"
+             "UNIT[\"Meter\",1]]",
+         2223901.0396, 4698879.7493},
+        // Our own spellings: the semi-major axis (cs2cs +proj=vandg/mill +R=6378137).
+        {"PROJCS[\"vdg\"," + gcs_ours + ",PROJECTION[\"Van_der_Grinten_I\"],PARAMETER[\"False_Easting\",0.0],"
+             "PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",-20.0],UNIT[\"Meter\",1.0]]",
+         5271450.1721, 4774735.0319},
+        {"PROJCS[\"mill\"," + gcs_ours + ",PROJECTION[\"Miller_Cylindrical\"],PARAMETER[\"False_Easting\",0.0],"
+             "PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",10.0],UNIT[\"Meter\",1.0]]",
+         2226389.8159, 4704138.2839},
+    };
+    for (const auto& c : cases) {
+        qo_errext err{};
+        Obj pcs(qo_wkt_str_to_object(0x2, c.text.c_str(), nullptr, &err));
+        ASSERT_TRUE(pcs) << err.code << " " << err.message << "\n" << c.text;
+        double xy[2] = {30, 40};
+        ASSERT_EQ(qo_geog_to_proj(static_cast<qo_projcs*>(pcs.get()), 1, xy), 1) << c.text;
+        EXPECT_NEAR(xy[0], c.x, 1e-3) << c.text;
+        EXPECT_NEAR(xy[1], c.y, 1e-3) << c.text;
+        // Written back and read again, the text keeps its sphere.
+        char text[QO_TOKEN_TEXT_SIZE];
+        ASSERT_EQ(qo_wkt_object_to_str(pcs.get(), nullptr, 0, sizeof text, text), 0) << c.text;
+        Obj again(qo_wkt_str_to_object(0x2, text, nullptr, nullptr));
+        ASSERT_TRUE(again) << text;
+        double xy2[2] = {30, 40};
+        ASSERT_EQ(qo_geog_to_proj(static_cast<qo_projcs*>(again.get()), 1, xy2), 1) << text;
+        EXPECT_NEAR(xy2[0], c.x, 1e-3) << text;
+        EXPECT_NEAR(xy2[1], c.y, 1e-3) << text;
+    }
+    // GDAL's Robinson names its centre longitude_of_center: read as the centre (our Robinson,
+    // on its own sphere), not refused.
+    const std::string robinson[] = {
+        "PROJCS[\"unknown\"," + gcs3 + ",PROJECTION[\"Robinson\"],PARAMETER[\"longitude_of_center\",-150],"
+            "PARAMETER[\"false_easting\",0],PARAMETER[\"false_northing\",0]" + axis,
+        "PROJCS[\"robin\"," + gcs_ours + ",PROJECTION[\"Robinson\"],PARAMETER[\"False_Easting\",0.0],"
+            "PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",-150.0],UNIT[\"Meter\",1.0]]",
+    };
+    double at[2][2];
+    for (int k = 0; k < 2; ++k) {
+        qo_errext err{};
+        Obj pcs(qo_wkt_str_to_object(0x2, robinson[k].c_str(), nullptr, &err));
+        ASSERT_TRUE(pcs) << err.code << " " << err.message << "\n" << robinson[k];
+        at[k][0] = 30, at[k][1] = 40;
+        ASSERT_EQ(qo_geog_to_proj(static_cast<qo_projcs*>(pcs.get()), 1, at[k]), 1);
+    }
+    EXPECT_EQ(at[0][0], at[1][0]);
+    EXPECT_EQ(at[0][1], at[1][1]);
+    EXPECT_GT(at[0][0], 1.5e7);  // 180 degrees east of the centre, not of Greenwich
 }
 
 // The EPSG projected systems PROJ knows, as PROJ writes them in WKT1_GDAL: each read and
