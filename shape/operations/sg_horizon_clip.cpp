@@ -426,11 +426,19 @@ void reach_seam(SgHorizonEntry& entry, double f, int copy, double gap)
     }
 }
 
+/* The turn of longitude from seam to seam that a world horizon's single element covers (its
+ * latitudes as the element's), and whether its copies a turn west and east are valid too. */
+struct WorldTurn {
+    bool known = false, west = false, east = false;
+    SgEnvelope box{};
+};
+
 /* The entries of a geographic horizon with the copies of the elements valid a turn west or
  * east (f radians per unit), the elements reaching the antimeridian and their copies as near
- * it as the clip of a shape of the given entity type on the coding of cr allows. */
+ * it as the clip of a shape of the given entity type on the coding of cr allows. Given turn,
+ * a horizon of a single world element is described there. */
 SgStatus geographic_entries(horizon_detail::EntryList& entries, double f, SgHorizonCache* cache, const SgCoordRef* cr,
-                            int32_t entity)
+                            int32_t entity, WorldTurn* turn = nullptr)
 {
     using namespace horizon_detail;
     if (entries.build(cache ? element_boxes(cache, entries.horizon) : nullptr)) return SG_OUT_OF_MEMORY;
@@ -447,8 +455,33 @@ SgStatus geographic_entries(horizon_detail::EntryList& entries, double f, SgHori
             if (world) reach_seam(entries.list[entries.length - 1], f, copy, gap);
         }
         if (world) reach_seam(entries.list[j], f, QO_HORIZON_REPLICATE_NONE, gap);
+        if (turn && world && own == 1) {
+            turn->known = true;
+            turn->box = entries.list[j].envelope;  // widened to the seam on both sides
+            turn->west = rep == QO_HORIZON_REPLICATE_WEST || rep == QO_HORIZON_REPLICATE_BOTH;
+            turn->east = rep == QO_HORIZON_REPLICATE_EAST || rep == QO_HORIZON_REPLICATE_BOTH;
+        }
     }
     return SG_SUCCESS;
+}
+
+/* Whether the extent of a line or area lies within one turn of a world horizon, from seam to
+ * seam (either end to a billionth of a radian, as near as a vertex is read on the seam), and
+ * within its latitudes. The clip would then cut nothing but the shape's vertices on the seam,
+ * which the cut at the copy's edge, a few units of the coding beside the seam, replaces with
+ * the outline's own (a vertex on the seam between two of the outline's would be lost, and an
+ * edge along the seam would be set at the other edge of the map): the shape is kept whole,
+ * and the projection sets those vertices on the side of their part. */
+bool within_world_turn(const WorldTurn& turn, const SgEnvelope& extent, double f)
+{
+    if (!turn.known || extent.miny < turn.box.miny || extent.maxy > turn.box.maxy) return false;
+    const double tol = 1e-9 / f, width = turn.box.maxx - turn.box.minx;
+    for (int copy = -1; copy <= 1; ++copy) {
+        if ((copy < 0 && !turn.west) || (copy > 0 && !turn.east)) continue;
+        if (extent.minx >= turn.box.minx + copy * width - tol && extent.maxx <= turn.box.maxx + copy * width + tol)
+            return true;
+    }
+    return false;
 }
 
 SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgShape* result, SgHorizonCache* cache,
@@ -463,9 +496,14 @@ SgStatus clip_geographic_to(qo_horizon* horizon, double f, SgShape* shape, SgSha
         if (settle && !kept) settle_line_measures(shape);
         return copy_or_keep(shape, result, kept);
     }
-    if (SgStatus st = geographic_entries(entries, f, cache, shape->coordref, t)) return st;
+    WorldTurn turn;
+    if (SgStatus st = geographic_entries(entries, f, cache, shape->coordref, t, &turn)) return st;
     SgEnvelope extent;
     if (SgStatus st = SgShapeGetExtent(shape, 0, &extent)) return st;
+    if (t != SG_ENTITY_POINT && within_world_turn(turn, extent, f)) {
+        if (settle && !kept) settle_line_measures(shape);
+        return copy_or_keep(shape, result, kept);
+    }
     prune(entries, extent, shape->coordref);
     return clip_with_entries(entries, shape, extent, t, f, true, result, cache, kept, settle);
 }

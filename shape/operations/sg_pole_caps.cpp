@@ -116,11 +116,25 @@ SgStatus keep_side_of(PlaneBuffers& b, int32_t* n, int32_t entity, double edge, 
     for (int32_t i = 0; i < *n && all; ++i) all = in(b.xy[static_cast<size_t>(i)]);
     if (all) return SG_SUCCESS;
     const bool points = (entity & 0xFF) == SG_ENTITY_POINT;
+    const bool area = is_area(entity);
     const bool has_z = !b.z.empty(), has_m = !b.m.empty();
+    // The rings of an area part follow one another, each ending on its first point (to a
+    // rounding of the turn's shift): each is cut on its own, the step from one to the next
+    // being no edge.
+    const double near = 1e-9 * fabs(edge);
+    const auto ring_end = [&](int32_t first) {
+        if (!area) return *n - 1;
+        const SgSimplePoint a = b.xy[static_cast<size_t>(first)];
+        for (int32_t k = first + 1; k < *n; ++k) {
+            const SgSimplePoint p = b.xy[static_cast<size_t>(k)];
+            if (fabs(p.x - a.x) <= near && fabs(p.y - a.y) <= near) return k;
+        }
+        return *n - 1;
+    };
     UnsetVector<SgSimplePoint> xy;
     UnsetVector<double> z, m;
     try {
-        const size_t cap = 2 * static_cast<size_t>(*n) + 1;
+        const size_t cap = 2 * static_cast<size_t>(*n) + 2;
         xy.reserve(cap);
         if (has_z) z.reserve(cap);
         if (has_m) m.reserve(cap);
@@ -129,25 +143,42 @@ SgStatus keep_side_of(PlaneBuffers& b, int32_t* n, int32_t entity, double edge, 
             if (has_z) z.push_back(b.z[k0] + t * (b.z[k1] - b.z[k0]));
             if (has_m) m.push_back(b.m[k0] + t * (b.m[k1] - b.m[k0]));
         };
-        for (int32_t i = 0; i < *n; ++i) {
-            const size_t k = static_cast<size_t>(i);
-            const SgSimplePoint cur = b.xy[k];
-            if (i > 0 && !points) {
-                const SgSimplePoint prev = b.xy[k - 1];
-                if (in(prev) != in(cur)) {
-                    const double t = (edge - prev.x) / (cur.x - prev.x);
-                    keep({edge, prev.y + t * (cur.y - prev.y)}, k - 1, k, t);
+        for (int32_t first = 0; first < *n;) {
+            const int32_t last = ring_end(first);
+            const size_t begin = xy.size();
+            for (int32_t i = first; i <= last; ++i) {
+                const size_t k = static_cast<size_t>(i);
+                const SgSimplePoint cur = b.xy[k];
+                if (i > first && !points) {
+                    const SgSimplePoint prev = b.xy[k - 1];
+                    if (in(prev) != in(cur)) {
+                        const double t = (edge - prev.x) / (cur.x - prev.x);
+                        keep({edge, prev.y + t * (cur.y - prev.y)}, k - 1, k, t);
+                    }
                 }
+                if (in(cur)) keep(cur, k, k, 0);
             }
-            if (in(cur)) keep(cur, k, k, 0);
+            if (area && xy.size() > begin) {
+                // A ring that began outside closes on its first point kept; one left with too
+                // few points to bound anything is dropped (a hole outside; the shell outside
+                // has no hole inside).
+                if (xy.back().x != xy[begin].x || xy.back().y != xy[begin].y) {
+                    xy.push_back(xy[begin]);
+                    if (has_z) z.push_back(z[begin]);
+                    if (has_m) m.push_back(m[begin]);
+                }
+                if (xy.size() - begin < 4) {
+                    if (begin == 0) break;
+                    xy.resize(begin);
+                    if (has_z) z.resize(begin);
+                    if (has_m) m.resize(begin);
+                }
+            } else if (area && begin == 0) {
+                break;
+            }
+            first = last + 1;
         }
-        // A ring that began outside closes on its first point kept.
-        if (is_area(entity) && !xy.empty() && (xy.back().x != xy.front().x || xy.back().y != xy.front().y)) {
-            xy.push_back(xy.front());
-            if (has_z) z.push_back(z.front());
-            if (has_m) m.push_back(m.front());
-        }
-        const size_t least = is_area(entity) ? 4 : points ? 1 : 2;
+        const size_t least = area ? 4 : points ? 1 : 2;
         if (xy.size() < least) {
             *n = 0;
             return SG_SUCCESS;
@@ -226,7 +257,7 @@ bool same_point(const SgSimplePoint& a, const SgSimplePoint& b, double h)
 }  // namespace
 
 SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>& rings, const ProjectedPart& part,
-                        qo_geogtran* gt, int direction, double fs)
+                        qo_geogtran* gt, int direction, double fs, bool area)
 {
     using namespace pole_caps;
     double h = M_PI / fs;
@@ -270,7 +301,24 @@ SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>
     // plane, which near the pole runs far from it. Elsewhere the two differ little and the cut
     // stays on the straight line between the unprojected vertices.
     std::vector<SgSimplePoint> edge(2);
+    // The step from one ring of an area part to the next is no edge: the rings follow one
+    // another, each ending on its first point.
+    std::vector<bool> ring_start;
+    if (area) {
+        ring_start.assign(static_cast<size_t>(*n), false);
+        for (int32_t first = 0; first < *n;) {
+            int32_t last = *n - 1;
+            for (int32_t k = first + 1; k < *n; ++k)
+                if (part.points[k].x == part.points[first].x && part.points[k].y == part.points[first].y) {
+                    last = k;
+                    break;
+                }
+            ring_start[static_cast<size_t>(first)] = true;
+            first = last + 1;
+        }
+    }
     for (int32_t i = pole_inside(part.pcs) ? 1 : *n; i < *n; ++i) {
+        if (area && ring_start[static_cast<size_t>(i)]) continue;
         // The edge where a capped ring is opened is closed by its cap.
         bool opening = false;
         for (const Insert& ins : inserts) opening = opening || (ins.count == 4 && ins.after == i - 1);

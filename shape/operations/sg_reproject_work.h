@@ -353,7 +353,8 @@ struct PoleRing {
 /* Cuts one part (*n plane points in b, of the entity type) to the side x <= edge (below set)
  * or x >= edge of a vertical line: points outside are dropped; a line or ring keeps the points
  * where it crosses the line (z and m along the edge) and runs along the line between its
- * stretches outside. *n becomes 0 when nothing of the part remains. */
+ * stretches outside. The rings of an area part are cut one by one, and a hole left without
+ * an area is dropped. *n becomes 0 when nothing of the part remains. */
 SgStatus keep_side_of(PlaneBuffers& b, int32_t* n, int32_t entity, double edge, bool below);
 /* Opens a ring of unwrapped longitudes (pairs first to last, half turn h) that goes once round
  * a pole, the last longitude shifted by s from the first, through crossings of the seam that
@@ -372,7 +373,10 @@ int32_t open_pole_ring(double* xy, int32_t first, int32_t last, double s, double
  * on the seam on the side the edge into it comes from (the first vertex: the side the edge
  * out of it leaves from).
  * Rings that enclose a pole keep the longitudes they came with; given pole_rings, they are
- * listed there, with the index of their step across +-180. */
+ * listed there, with the index of their step across +-180. A ring that closes where it began
+ * is followed by the next ring of the part (a hole) read from its own first vertex, in the
+ * turn of the part's first ring; a part round no pole whose middle lies beyond the map's edge
+ * is moved a turn back. */
 int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTest* test = nullptr,
                       std::vector<PoleRing>* pole_rings = nullptr, double central = 0);
 
@@ -441,10 +445,11 @@ SgStatus change_datum(qo_geogtran* gt, int direction, int32_t n, double* xy);
  * plane: the ring is opened where its edge crosses the seam and runs along the seam to the
  * pole, along the pole to the other side of the seam and back down to the crossing. Each
  * edge whose unwrapped longitudes pass the seam gets the point where the projected edge
- * meets it. The crossing points take the datum change of the part. *n grows by four a ring
- * capped and by one an edge across the seam. */
+ * meets it (area set: the step from one ring of the part to the next is no edge). The crossing
+ * points take the datum change of the part. *n grows by four a ring capped and by one an edge
+ * across the seam. */
 SgStatus cap_pole_rings(PlaneBuffers& b, int32_t* n, const std::vector<PoleRing>& rings, const ProjectedPart& part,
-                        qo_geogtran* gt, int direction, double fs);
+                        qo_geogtran* gt, int direction, double fs, bool area);
 }  // namespace project_detail
 
 /* Empties the shape and answers the status. */

@@ -449,6 +449,7 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
         return a != 0 || b != 0 ? a == b : fabs(remainder(anchor_raw - raw, turn)) < e;
     };
     bool restarted = false;
+    double shell_middle = NAN;  // the middle of the longitudes of the part's first ring, once closed
     for (int32_t j = 1; j < n; ++j) {
         const double raw = xy[2 * j];
         double x;
@@ -522,6 +523,35 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
             seam_before = false;
             if (shifted) xy[2 * j] = at(ax, s);
             prev = xy[2 * j];
+        } else if (area && k % 2 == 0 && j + 1 < n && j > anchor + 2 && fabs(ay - xy[2 * j + 1]) < e &&
+                   closes(raw, j) && nearbyint((x - xy[2 * anchor]) / turn) == 0) {
+            // A ring that closes where it began, with another ring of the part (a hole) after
+            // it: the step to the next ring's first vertex is no edge, and is not read as one
+            // (a jump there would move the hole a turn off its shell, and a seam point would be
+            // put on it). The next ring is read from its own first vertex, in the turn nearest
+            // the middle of the part's first ring, which holds it.
+            xy[2 * j] = xy[2 * anchor];
+            if (anchor == 0) {
+                double lo = xy[0], hi = xy[0];
+                for (int32_t i = 1; i <= j; ++i) {
+                    lo = lesser(lo, xy[2 * i]);
+                    hi = greater(hi, xy[2 * i]);
+                }
+                shell_middle = (lo + hi) / 2;
+            }
+            k = 0;
+            anchor = ++j;
+            ax = anchor_raw = xy[2 * j];
+            ay = xy[2 * j + 1];
+            here = on_map(ax);
+            s = start(here);
+            seam_before = false;
+            const double x0 = at(ax, s);
+            if (isfinite(shell_middle) && isfinite(x0)) s += turn * nearbyint((shell_middle - x0) / turn);
+            xy[2 * j] = at(ax, s);
+            minx = lesser(minx, xy[2 * j]);
+            maxx = greater(maxx, xy[2 * j]);
+            prev = xy[2 * j];
         }
     }
     if (restarted) {
@@ -530,6 +560,22 @@ int unwrap_longitudes(double* xy, int32_t n, bool area, double fs, const SeamTes
             minx = lesser(minx, xy[2 * i]);
             maxx = greater(maxx, xy[2 * i]);
         }
+    }
+    // A part that goes round no pole spans a turn at most, and its first vertex lies on the
+    // map: running through the middle of a map centred away from 0 from a start beyond its
+    // seam, it may reach nearly a turn and a half past the map's edge. Moved a turn back when
+    // its middle lies beyond the edge, it lies within a turn of the map, where one copy a turn
+    // across holds what lies beyond the edge, and where the coding of a geographic target
+    // reaches. A part about as far either side of the edge stays as it is.
+    const double beyond = 1e-6 * h;
+    if (!restarted && (minx + maxx) / 2 > h + beyond) {
+        for (int32_t i = 0; i < n; ++i) xy[2 * i] -= turn;
+        minx -= turn;
+        maxx -= turn;
+    } else if (!restarted && (minx + maxx) / 2 < -h - beyond) {
+        for (int32_t i = 0; i < n; ++i) xy[2 * i] += turn;
+        minx += turn;
+        maxx += turn;
     }
     // A part that reaches a turn's edge from beyond it (a ring beginning on the seam at 180
     // degrees and running on east of it) is taken across as well: cut at the edge alone it
@@ -767,7 +813,7 @@ SgStatus project_to_gcs(SgShape* source, const SgCoordRef* target, qo_geogtran* 
             if (!away_from_seam(xy, n, h, central))
                 seam = unwrap_longitudes(xy, n, is_area(entity), fs, &test, &pole_rings, central);
             if (!pole_rings.empty() || seam != 0)
-                if (SgStatus st = cap_pole_rings(b, &n, pole_rings, projected, gt, direction, fs)) return fail(g, st);
+                if (SgStatus st = cap_pole_rings(b, &n, pole_rings, projected, gt, direction, fs, is_area(entity))) return fail(g, st);
             if (point_pole && is_area(entity))
                 if (SgStatus st = widen_pole_vertices(b, &n, h)) return fail(g, st);
         } else if (SgStatus st = change_datum(gt, direction, n, xy)) {

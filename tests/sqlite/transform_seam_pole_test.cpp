@@ -1,7 +1,9 @@
 // ST_Transform at the antimeridian and around the poles, beside PROJ at run time: points on
 // the antimeridian or within a metre of it project into world systems, a line reaching it
-// keeps its end and a shape across it is cut into parts that both reach it; shapes wider than 180 degrees come back from a projection as themselves; a
-// projected region around a pole comes back to longitude/latitude as the cap it is.
+// keeps its end and a shape across it is cut into parts that both reach it; shapes wider than
+// 180 degrees come back from a projection as themselves; a projected region around a pole
+// comes back to longitude/latitude as the cap it is; a polygon whose shell crosses 180 keeps
+// its holes inside it; vertices on a world map's seam stay on the side of their shape.
 #include <gtest/gtest.h>
 #include <proj.h>
 
@@ -37,9 +39,11 @@ protected:
         return p;
     }
     // PROJ's forward (fwd) or inverse conversion between 4326 and the system, x east, y north.
-    PJ_XY proj(int srid, double x, double y, bool fwd)
+    PJ_XY proj(int srid, double x, double y, bool fwd) { return proj("EPSG:" + std::to_string(srid), x, y, fwd); }
+    // The same for a system given by its code ("EPSG:n") or its WKT.
+    PJ_XY proj(const std::string& system, double x, double y, bool fwd)
     {
-        PJ* raw = proj_create_crs_to_crs(ctx_, "EPSG:4326", ("EPSG:" + std::to_string(srid)).c_str(), nullptr);
+        PJ* raw = proj_create_crs_to_crs(ctx_, "EPSG:4326", system.c_str(), nullptr);
         PJ* p = proj_normalize_for_visualization(ctx_, raw);
         proj_destroy(raw);
         const PJ_XY out = proj_trans(p, fwd ? PJ_FWD : PJ_INV, proj_coord(x, y, 0, 0)).xy;
@@ -253,6 +257,154 @@ TEST_F(TransformSeamPole, WholeParallelNeedsItsVertices)
     EXPECT_EQ(q("SELECT ST_GeometryType(ST_Transform(ST_GeomFromText('POLYGON ((-180 60, -90 60, 0 60, 90 60, 180 60, "
                 "180 90, -180 90, -180 60))', 4326), 3413))"),
               "ST_POLYGON");
+}
+
+// The x y pairs of a geometry's text, in order.
+std::vector<PJ_XY> text_vertices(const std::string& text)
+{
+    std::vector<PJ_XY> out;
+    for (size_t at = text.find_first_of("(,"); at != std::string::npos; at = text.find_first_of("(,", at + 1)) {
+        PJ_XY v;
+        if (sscanf(text.c_str() + at + 1, "%lf %lf", &v.x, &v.y) == 2) out.push_back(v);
+    }
+    return out;
+}
+
+bool has_vertex(const std::vector<PJ_XY>& vertices, PJ_XY want, double tol)
+{
+    return std::any_of(vertices.begin(), vertices.end(),
+                       [&](PJ_XY v) { return fabs(v.x - want.x) <= tol && fabs(v.y - want.y) <= tol; });
+}
+
+// A projected polygon whose shell crosses 180 degrees on the way back, with a hole: the hole
+// stays in its shell, beyond 180 or not. Polar Lambert azimuthal equal-area (the report's
+// polygon, refused as not closing) is measured by its own plane's area; Mercator boxes by the
+// ellipsoid's between their parallels (a hole east of 180 came back joined to the shell's
+// edge). Every vertex comes back where PROJ puts it; points inside stay in, points of the hole
+// out.
+TEST_F(TransformSeamPole, HolesStayInTheirShellsAcross180)
+{
+    struct Case {
+        int srid;
+        std::vector<std::vector<PJ_XY>> rings;  // shell, hole (closed)
+        PJ_XY in, in_too, hole;                 // projected points: in the shell (two) and in the hole
+        bool equal_area;                        // else shell and hole are boxes of the map
+    };
+    const std::vector<PJ_XY> box = {{2226389.8159, 0}, {4452779.6317, 0}, {4452779.6317, 1000000},
+                                    {2226389.8159, 1000000}, {2226389.8159, 0}};
+    const Case cases[] = {
+        {3574,
+         {{{-276793.448, 221340.073}, {585971.329, 218284.23}, {-93065.8535, 450455.1228}, {-91997.819, 453409.954},
+           {-94075.7689, 450800.4249}, {-96891.325, 451763.097}, {-94978.3622, 449666.9309}, {-276793.448, 221340.073}},
+          {{-112761.532, 395964.929}, {-93812.508, 448389.4235}, {-58761.453, 409981.549}, {-112761.532, 395964.929}}},
+         {100000, 300000}, {-200000, 240000}, {-88445, 418112}, true},
+        {3832,
+         {box, {{3900000, 300000}, {4100000, 300000}, {4100000, 500000}, {3900000, 500000}, {3900000, 300000}}},
+         {3000000, 400000}, {4300000, 400000}, {4000000, 400000}, false},
+        {3832,
+         {box, {{2300000, 300000}, {2500000, 300000}, {2500000, 500000}, {2300000, 500000}, {2300000, 300000}}},
+         {3000000, 400000}, {4300000, 400000}, {2400000, 400000}, false},
+    };
+    for (const Case& c : cases) {
+        std::string wkt = "POLYGON (";
+        double plane = 0, band = 0;
+        for (size_t r = 0; r < c.rings.size(); ++r) {
+            wkt += r ? ", (" : "(";
+            double a = 0;
+            for (size_t i = 0; i < c.rings[r].size(); ++i) {
+                const PJ_XY p = c.rings[r][i];
+                wkt += (i ? ", " : "") + num(p.x) + " " + num(p.y);
+                if (i + 1 < c.rings[r].size()) a += p.x * c.rings[r][i + 1].y - c.rings[r][i + 1].x * p.y;
+            }
+            wkt += ")";
+            plane += (r ? -1 : 1) * fabs(a) / 2;
+            // A box of the map between two meridians and two parallels: its band's share.
+            const PJ_XY lo = proj(c.srid, c.rings[r][0].x, c.rings[r][0].y, false);
+            const PJ_XY hi = proj(c.srid, c.rings[r][2].x, c.rings[r][2].y, false);
+            const double width = remainder(hi.x - lo.x, 360);
+            band += (r ? -1 : 1) * (cap_area(lo.y, 1) - cap_area(hi.y, 1)) * fabs(width < 0 ? width + 360 : width) / 360;
+        }
+        wkt += ")";
+        const std::string g = "ST_Transform(ST_GeomFromText('" + wkt + "', " + std::to_string(c.srid) + "), 4326)";
+        SCOPED_TRACE(g);
+        const auto contains = [&](PJ_XY p) {
+            const PJ_XY at = proj(c.srid, p.x, p.y, false);
+            return q("SELECT ST_Intersects(" + g + ", ST_Point(" + num(at.x) + ", " + num(at.y) + ", 4326))");
+        };
+        if (q("SELECT ST_IsValid(" + g + ")") != "1") {
+            ADD_FAILURE() << q("SELECT ST_AsText(" + g + ")");
+            continue;
+        }
+        EXPECT_EQ(contains(c.in), "1");
+        EXPECT_EQ(contains(c.in_too), "1");
+        EXPECT_EQ(contains(c.hole), "0");
+        const double want = c.equal_area ? plane : band;
+        EXPECT_NEAR(std::stod(q("SELECT ST_Area(" + g + ", 'meter')")), want, want * 1e-6);
+        const std::vector<PJ_XY> got = text_vertices(q("SELECT ST_AsText(" + g + ")"));
+        for (const auto& ring : c.rings)
+            for (const PJ_XY& p : ring) {
+                const PJ_XY v = proj(c.srid, p.x, p.y, false);
+                EXPECT_TRUE(has_vertex(got, v, 1e-7)) << "no vertex at " << num(v.x) << " " << num(v.y);
+            }
+    }
+}
+
+// Shapes with vertices on the seam of a world map (the antimeridian of its central meridian)
+// keep them, on the side of the map their shape lies on: a box of Equal Earth Americas (seam
+// 90 E) east of the seam, with a vertex on the seam between two others, which the cut at the
+// map's edge left out; a Mollweide box by 80 N with a vertex every tenth of a degree along the
+// seam (its area fell by 1.8 %); lines along the seam from either side, which jumped across the
+// map as a second part. Points and areas beside PROJ's images of the vertices a billionth of a
+// degree inside the seam on the shape's side; both maps are equal-area, so the area in the plane
+// is the area of PROJ's images.
+TEST_F(TransformSeamPole, VerticesOnAWorldMapSeamStayOnTheirSide)
+{
+    const std::string mollweide =
+        "PROJCS[\"moll\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
+        "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Mollweide\"],"
+        "PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",-100.0],"
+        "UNIT[\"Meter\",1.0]]";
+    ASSERT_EQ(q("INSERT INTO st_spatial_reference_systems (auth_name, auth_srid, srtext, falsex, falsey, xyunits) "
+                "VALUES ('seam', 1, '" + mollweide + "', -40000000, -40000000, 10000)"),
+              "");
+    const std::string moll_srid = q("SELECT srid FROM st_spatial_reference_systems WHERE auth_name = 'seam'");
+    struct Case {
+        std::string target, system;  // the SRID, and the system as PROJ reads it
+        double seam;
+        std::vector<std::pair<double, double>> shape;  // longitude/latitude; a ring when closed
+        int side;                                       // of the seam the shape lies on: 1 east, -1 west
+    };
+    std::vector<std::pair<double, double>> moll_box = {{81, 78}, {81, 82}};
+    for (int i = 0; i <= 40; ++i) moll_box.push_back({80, 82 - i * 0.1});
+    moll_box.push_back({81, 78});
+    const Case cases[] = {
+        {"8858", "EPSG:8858", 90,
+         {{90, 76}, {90.5, 76}, {91, 76}, {91, 76.5}, {91, 77}, {90.5, 77}, {90, 77}, {90, 76.5}, {90, 76}}, 1},
+        {moll_srid, mollweide, 80, moll_box, 1},
+        {"8858", "EPSG:8858", 90, {{91, 76}, {90, 76}, {90, 76.5}, {90, 77}, {91, 77}}, 1},
+        {"8858", "EPSG:8858", 90, {{89, 76}, {90, 76}, {90, 76.5}, {90, 77}, {89, 77}}, -1},
+    };
+    for (const Case& c : cases) {
+        const bool ring = c.shape.front() == c.shape.back();
+        std::string wkt = ring ? "POLYGON ((" : "LINESTRING (";
+        std::vector<PJ_XY> want;
+        double a = 0;
+        for (size_t i = 0; i < c.shape.size(); ++i) {
+            const auto [lon, lat] = c.shape[i];
+            wkt += (i ? ", " : "") + num(lon) + " " + num(lat);
+            want.push_back(proj(c.system, lon == c.seam ? lon + c.side * 1e-9 : lon, lat, true));
+            if (i > 0) a += want[i - 1].x * want[i].y - want[i].x * want[i - 1].y;
+        }
+        wkt += ring ? "))" : ")";
+        const std::string g = "ST_Transform(ST_GeomFromText('" + wkt + "', 4326), " + c.target + ")";
+        SCOPED_TRACE(g);
+        const std::string text = q("SELECT ST_AsText(" + g + ")");
+        EXPECT_EQ(q("SELECT ST_GeometryType(" + g + ")"), ring ? "ST_POLYGON" : "ST_LINESTRING") << text;
+        const std::vector<PJ_XY> got = text_vertices(text);
+        for (const PJ_XY& w : want)
+            EXPECT_TRUE(has_vertex(got, w, 1e-3)) << "no vertex at " << num(w.x) << " " << num(w.y) << ": " << text;
+        if (ring) EXPECT_NEAR(std::stod(q("SELECT ST_Area(" + g + ")")), fabs(a) / 2, fabs(a) / 2 * 1e-9);
+    }
 }
 
 }  // namespace
