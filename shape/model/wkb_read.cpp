@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/kernel/sg_ring_parse.h"
+#include "shape/kernel/sg_ring_repeats.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_host.h"
@@ -188,15 +190,17 @@ SgStatus read_lines(In& in, const Kind& k, bool multi, bool trusted, SgShape* s)
 }
 
 // Walks the polygons once without reading coordinates: their point total with one separator
-// between polygons, and the polygons that are not empty. Leaves in just past the geometry.
+// between polygons, the polygons that are not empty and their rings. Leaves in just past the
+// geometry.
 // checked: a hole may have three points (a closed one covers nothing and is left out), a
 // shell needs four. A member of a multipolygon may be empty (no rings): it adds nothing, and
 // the readers pass over it.
 SgStatus count_polygons(In& in, const Kind& k, int32_t polygons, bool multi, int64_t& total, int32_t& filled,
-                        bool checked = false)
+                        int64_t& all_rings, bool checked = false)
 {
     total = 0;
     filled = 0;
+    all_rings = 0;
     for (int32_t p = 0; p < polygons; ++p) {
         if (multi) {
             if (SgStatus st = element_header(in, k, 3)) return st;
@@ -207,6 +211,7 @@ SgStatus count_polygons(In& in, const Kind& k, int32_t polygons, bool multi, int
         if (rings == 0 && multi) continue;
         if (rings == 0) return SG_INVALID_PART_COUNT;
         ++filled;
+        all_rings += rings;
         for (int32_t r = 0; r < rings; ++r) {
             int32_t n = 0;
             if (SgStatus st = read_count(in, point_bytes(k), n)) return st;
@@ -276,9 +281,10 @@ bool folds_onto_shell(In at, const Kind& k, const SgShape* s, int32_t shell, int
 // oriented: outer rings made counter-clockwise and holes clockwise, areas summed into area.
 // drop: a ring whose points all fall on one point of the grid (smaller than a cell) is left
 // out, and so is a polygon of such rings; so is a hole that folds flat onto its shell.
+// spans: where each ring kept lies (room reserved by the caller for every ring).
 SgStatus read_polygon_rings(In& in, const Kind& k, int32_t polygons, bool multi, bool trusted,
                             bool separators, bool oriented, bool drop, SgShape* s, double& area,
-                            bool* flat_shell = nullptr)
+                            bool* flat_shell = nullptr, std::vector<sgk::RingSpan>* spans = nullptr)
 {
     area = 0;
     for (int32_t p = 0; p < polygons; ++p) {
@@ -313,6 +319,7 @@ SgStatus read_polygon_rings(In& in, const Kind& k, int32_t polygons, bool multi,
                 shell_n = n;
                 shell_box = sgk::ring_box(&s->points[first], n);
             }
+            if (spans && s->numpts > first) spans->push_back(sgk::RingSpan{p, first, n});
             if (!oriented) continue;
             double a = SgsShellArea(&s->points[first], &s->points[first + n - 1]);
             if ((r == 0 && a < 0) || (r > 0 && a > 0)) {
@@ -335,7 +342,8 @@ SgStatus read_trusted_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     const In body = in;
     int64_t total = 0;
     int32_t filled = 0;
-    if (count_polygons(in, k, polygons, multi, total, filled)) return SG_SHELL_ZERO_AREA;
+    int64_t rings = 0;
+    if (count_polygons(in, k, polygons, multi, total, filled, rings)) return SG_SHELL_ZERO_AREA;
     if (filled == 0) return SG_SUCCESS;
     if (SgsShapeAllocate(s, static_cast<int32_t>(total), k.z, k.m)) return SG_SHELL_ZERO_AREA;
     In again = body;
@@ -606,9 +614,30 @@ SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     int64_t total = 0;
     // Empty members are passed over: the polygons that are not empty decide how the rest is read.
     int32_t filled = 0;
-    if (SgStatus st = count_polygons(in, k, polygons, multi, total, filled, true)) return st;
+    int64_t rings = 0;
+    if (SgStatus st = count_polygons(in, k, polygons, multi, total, filled, rings, true)) return st;
     if (filled == 0) return SG_SUCCESS;
     if (SgStatus st = SgsShapeAllocate(s, static_cast<int32_t>(total * 2), k.z, k.m)) return st;
+    // Where some polygon has holes, the first reading notes where its rings lie: a ring given
+    // twice in one polygon (its shell as a hole, or a hole again) is refused, whatever the
+    // number of repeats, before verification and cleaning, whose answers would depend on that
+    // number and whose time grows with its square.
+    std::vector<sgk::RingSpan> spans;
+    std::vector<sgk::RingSpan>* noted = nullptr;
+    if (rings > filled) {
+        try {
+            spans.reserve(static_cast<size_t>(rings));
+        } catch (const std::bad_alloc&) {
+            return SG_OUT_OF_MEMORY;
+        }
+        noted = &spans;
+    }
+    const auto repeats = [&]() {
+        bool failed = false;
+        const bool repeated = noted && sgk::polygon_repeats_a_ring(s->points, spans.data(),
+                                                                    static_cast<int32_t>(spans.size()), &failed);
+        return failed ? SG_OUT_OF_MEMORY : repeated ? SG_SHAPE_INTEGRITY_ERROR : SG_SUCCESS;
+    };
     const int16_t entity = filled >= 2 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA;
     double area = 0;
     SgStatus st = SG_SUCCESS;
@@ -618,7 +647,9 @@ SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     if (filled >= 2) {
         In grouped = body;
         s->entity = entity;
-        if ((st = read_polygon_rings(grouped, k, polygons, multi, false, true, false, true, s, area))) return st;
+        if ((st = read_polygon_rings(grouped, k, polygons, multi, false, true, false, true, s, area, nullptr, noted)))
+            return st;
+        if ((st = repeats())) return st;
         if (s->numpts > 0 && SgsNvelop(s) == SG_SUCCESS && SgsShapeVerify(s) == SG_SUCCESS) return SG_SUCCESS;
         SgsShapeMakeEmpty(s);
     }
@@ -629,8 +660,9 @@ SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     if (filled < 2) {
         In first = body;
         s->entity = entity;
-        st = read_polygon_rings(first, k, polygons, multi, false, false, false, true, s, area);
+        st = read_polygon_rings(first, k, polygons, multi, false, false, false, true, s, area, nullptr, noted);
         if (st) return st;
+        if ((st = repeats())) return st;
         drop = s->numpts > 0;
         if (!drop) {
             first = body;

@@ -295,6 +295,70 @@ TEST_F(TextAndWkbAlike, EmptyMembersAddNothingAsGdalReadsThem)
     }
 }
 
+// A ring given twice in one polygon (the shell again as a hole, any number of times, or a hole
+// twice) is refused with one status whatever the count, from text, WKB and GML alike; GEOS calls
+// each of them invalid. Equal members of a multipolygon still read as their union, and a hole
+// that runs along part of its shell is still cleaned. A thousand repeats are refused at once.
+TEST_F(TextAndWkbAlike, ARingGivenTwiceInOnePolygonIsRefusedWhateverTheCount)
+{
+    const std::string shell = "(0 0, 10 0, 10 10, 0 10, 0 0)";
+    const auto repeated = [&shell](int copies, const std::string& other) {
+        std::string body = shell;
+        for (int i = 0; i < copies; ++i) body += ", " + other;
+        return "POLYGON (" + body + ")";
+    };
+    const std::string hole = "(2 2, 2 4, 4 4, 4 2, 2 2)";
+    std::vector<std::string> refused;
+    for (int k : {1, 2, 3, 4, 7}) refused.push_back(repeated(k, shell));
+    refused.push_back(repeated(1, "(0 0, 0 10, 10 10, 10 0, 0 0)"));                 // turned
+    refused.push_back(repeated(2, "(10 10, 0 10, 0 0, 10 0, 10 10)"));               // started apart
+    refused.push_back(repeated(1, "(0 0, 0 0, 10 0, 10 10, 10 10, 0 10, 0 0)"));     // runs of a vertex
+    refused.push_back(repeated(2, hole));
+    refused.push_back(repeated(3, hole));
+    refused.push_back("POLYGON (" + shell + ", " + hole + ", (6 6, 8 6, 8 8, 6 6), (4 2, 2 2, 2 4, 4 4, 4 2))");
+    refused.push_back("MULTIPOLYGON ((" + shell + ", " + hole + ", " + hole + "), ((20 20, 30 20, 30 30, 20 20)))");
+    refused.push_back("POLYGON Z ((0 0 1, 10 0 1, 10 10 1, 0 10 1, 0 0 1), (0 0 5, 0 10 5, 10 10 5, 10 0 5, 0 0 5))");
+
+    // GEOS's verdict on each (shapely, Debian's interpreter).
+    std::string script = "import sys\nfrom shapely import wkt\nprint(\" \".join(str(wkt.loads(t).is_valid) for t in sys.argv[1:]))\n";
+    std::string command = "/usr/bin/python3 -c '" + script + "'";
+    for (const std::string& t : refused) command += " '" + t + "'";
+    std::string all_invalid;
+    for (size_t i = 0; i < refused.size(); ++i) all_invalid += i ? " False" : "False";
+    EXPECT_EQ(qtest::command_output(command + " 2>&1"), all_invalid + "\n");
+
+    const std::string integrity = " failed with KIV error -82:'Shape integrity error':[4]";
+    for (const std::string& t : refused) {
+        EXPECT_EQ(reading("ST_GeomFromText('" + t + "', 500000)"), integrity) << t;
+        EXPECT_EQ(reading("ST_GeomFromWKB(x'" + wkb_hex(t) + "', 500000)"), integrity) << t;
+    }
+    EXPECT_EQ(c_.query("SELECT ST_GeomFromGML('<gml:Polygon srsName=\"EPSG:4326\"><gml:exterior><gml:LinearRing><gml:posList>"
+                       "0 0 10 0 10 10 0 10 0 0</gml:posList></gml:LinearRing></gml:exterior><gml:interior><gml:LinearRing>"
+                       "<gml:posList>0 0 0 10 10 10 10 0 0 0</gml:posList></gml:LinearRing></gml:interior></gml:Polygon>')"),
+              "ERROR: ST_GeomFromGML" + integrity);
+    // A thousand repeats: refused as one is (the rings are compared by a sort, not in pairs).
+    const std::string many = repeated(1000, shell);
+    EXPECT_EQ(reading("ST_GeomFromText('" + many + "', 500000)"), integrity);
+    EXPECT_EQ(reading("ST_GeomFromWKB(x'" + wkb_hex(many) + "', 500000)"), integrity);
+
+    const struct {
+        const char* wkt;
+        const char* expect;
+    } read[] = {
+        {"MULTIPOLYGON (((0 0, 10 0, 10 10, 0 10, 0 0)), ((0 0, 10 0, 10 10, 0 10, 0 0)), ((10 10, 0 10, 0 0, 10 0, 10 10)))",
+         "MULTIPOLYGON ((( 0.0 0.0, 10.0 0.0, 10.0 10.0, 0.0 10.0, 0.0 0.0))) / 100.0 / 5"},
+        {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (0 0, 10 0, 10 5, 0 5, 0 0))",
+         "POLYGON (( 0.0 5.0, 10.0 5.0, 10.0 10.0, 0.0 10.0, 0.0 5.0)) / 50.0 / 5"},
+        {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 4 2, 4 4, 2 4, 2 2), (6 6, 8 6, 8 8, 6 8, 6 6))",
+         "POLYGON (( 0.0 0.0, 10.0 0.0, 10.0 10.0, 0.0 10.0, 0.0 0.0),( 2.0 2.0, 2.0 4.0, 4.0 4.0, 4.0 2.0, 2.0 2.0),"
+         "( 6.0 6.0, 6.0 8.0, 8.0 8.0, 8.0 6.0, 6.0 6.0)) / 92.0 / 15"},
+    };
+    for (const auto& r : read) {
+        EXPECT_EQ(reading("ST_GeomFromText('" + std::string(r.wkt) + "', 500000)"), r.expect) << r.wkt;
+        EXPECT_EQ(reading("ST_GeomFromWKB(x'" + wkb_hex(r.wkt) + "', 500000)"), r.expect) << r.wkt;
+    }
+}
+
 // A line of one place in x and y, its z or measure stepping, is refused by the readers, so no
 // native or GeoPackage line column of any dimensions stores it, with or without an index; a
 // GeoPackage blob that holds one is refused at the write and by every reader, as the native form.
