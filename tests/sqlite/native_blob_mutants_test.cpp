@@ -233,7 +233,7 @@ TEST_F(NativeFile, BytesAfterThePointsAreRefusedEverywhere)
         {"ST_GeomFromText('POLYGON ((1 1, 11 1, 11 11, 1 11, 1 1), (2 2, 4 2, 4 4, 2 4, 2 2))', 4326)", "polygon"},
         {"ST_GeomFromText('MULTIPOLYGON (((0 0, 1 0, 1 1, 0 0)), ((5 5, 6 5, 6 6, 5 5)))', 4326)", "multipolygon"},
     };
-    const char* const readers[] = {"ST_AsText", "ST_AsBinary", "ST_NumPoints", "ST_MinX", "ST_Envelope"};
+    const char* const readers[] = {"ST_AsText", "ST_AsBinary", "ST_NumPoints", "ST_MinX", "ST_Envelope", "ST_SRID", "ST_GeometryType"};
     int row = 0;
     for (const auto& v : values) {
         const Bytes whole = blob(v.value);
