@@ -306,6 +306,12 @@ int S_result_from_wkb(sqlite3_context* context, const char* name, const unsigned
     int32_t word = 0;
     if (empty && size >= 5) {
         word = static_cast<int32_t>(wkb[1] | wkb[2] << 8 | wkb[3] << 16 | static_cast<uint32_t>(wkb[4]) << 24);
+        // An empty geometry of a kind no reader takes (a Triangle, PolyhedralSurface or Tin) is
+        // refused as the same kind with coordinates is: no value is written that nothing reads.
+        if (S_WkbTypeToShapeSqlType(S_IsoWkbType(word)) == 0) {
+            db_report_shape_error(context, name, SG_INVALID_ENTITY_TYPE, 4);
+            return 0;
+        }
     } else if (SgStatus st = S_refuse_line_on_one_place(work, SgShapeFromWkb(wkb, size, &word, work))) {
         db_report_shape_error(context, name, st, 4);
         return 0;

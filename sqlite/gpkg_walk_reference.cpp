@@ -308,8 +308,9 @@ constexpr int32_t kKeptPoints = 1 << 16;
 
 // Polygons the convexity and simplicity tests cannot tell, read by the decoder's own WKB reader
 // (verification, cleaning and all) into the kept shape: true when it reads them as the header's
-// kind, with the box of the points read. A polygon whose rings are cleaned into several parts reads as a
-// multipolygon, which only the full decoder reports.
+// kind, with the box of the points read (a multipolygon of empty members only: the empty box). A
+// polygon whose rings are cleaned into several parts reads as a multipolygon, which only the full
+// decoder reports.
 bool S_read_polygons(const unsigned char* wkb, const unsigned char* end, int32_t type, const SgCoordRef* cr,
                      SgIntEnvelope& box)
 {
@@ -323,7 +324,9 @@ bool S_read_polygons(const unsigned char* wkb, const unsigned char* end, int32_t
     int32_t found = 0;
     const bool read = SgShapeFromWkb(wkb, static_cast<int32_t>(end - wkb), &found, &s) == SG_SUCCESS;
     const bool kind = s.entity == SG_ENTITY_AREA || (type % 1000 == 6 && s.entity == (SG_ENTITY_AREA | SG_ENTITY_MULTIPART));
-    const bool ok = read && kind && s.numpts > 0;
+    // A multipolygon of empty members only reads as the empty geometry: its box stays empty.
+    const bool nothing = read && type % 1000 == 6 && s.entity == SG_ENTITY_NIL;
+    const bool ok = nothing || (read && kind && s.numpts > 0);
     for (int32_t i = 0; ok && i < s.numpts; ++i) {
         const SgSimpleIntPoint q = s.points[i];
         if (SgIsPartSeparator(q)) continue;
@@ -354,11 +357,18 @@ bool S_body(Cursor& c, int32_t type, const Dims& d, const SgCoordRef* cr, SgIntE
     }
     case 2: return c.i32(&count) && S_line(c, d, cr, count, box);
     case 3: return c.i32(&count) && S_one_ring_polygon(c, d, cr, count, box);
+    // An empty member (a point of NaN x and y, a line of no points) adds nothing, as the
+    // decoder passes over it; members all empty leave the box empty.
     case 4:
         if (!c.i32(&count) || count < 0) return false;
         for (int32_t i = 0; i < count; ++i) {
             Run run;
-            if (!c.member(single) || !S_points<false>(c, d, cr, 1, run, nullptr)) return false;
+            if (!c.member(single)) return false;
+            if (c.left() >= d.bytes && isnan(S_f64(c.pos, c.order)) && isnan(S_f64(c.pos + 8, c.order))) {
+                c.pos += d.bytes;
+                continue;
+            }
+            if (!S_points<false>(c, d, cr, 1, run, nullptr)) return false;
             S_widen(box, run.box);
         }
         return true;
@@ -366,7 +376,8 @@ bool S_body(Cursor& c, int32_t type, const Dims& d, const SgCoordRef* cr, SgIntE
         if (!c.i32(&count) || count < 0) return false;
         for (int32_t i = 0; i < count; ++i) {
             int32_t n = 0;
-            if (!c.member(single) || !c.i32(&n) || !S_line(c, d, cr, n, box)) return false;
+            if (!c.member(single) || !c.i32(&n)) return false;
+            if (n != 0 && !S_line(c, d, cr, n, box)) return false;
         }
         return true;
     case 6: {

@@ -226,6 +226,8 @@ int S_plain_point(const unsigned char* blob, int64_t length, int* srid, int* sql
         return 0;
     if ((p[5] & JXS_CONTENT_M) && (!(q = S_point_coding<Extract>(q, end, &extra)) || !S_m_in_range(extra)))
         return 0;
+    // The byte string's length counts the point and nothing after it.
+    if (q != end) return 0;
     *srid = h.srid;
     *sql_type = h.sql_type;
     *content = p[5];

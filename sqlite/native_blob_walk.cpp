@@ -592,6 +592,8 @@ int S_walk_blob(const unsigned char* blob, int64_t length, int* srid, SgIntEnvel
     if (n > 10 && (e.minx != stored[0] || e.miny != stored[1] || e.maxx != stored[2] || e.maxy != stored[3])) return 0;
     if ((z || m) && table.count > 0) return 0;
     if ((z && !S_values_in_range(s, n, false)) || (m && !S_values_in_range(s, n, true))) return 0;
+    // The byte string's length counts the coordinates and nothing after them.
+    if (s.pos != s.end) return 0;
     *srid = h.srid;
     *box = e;
     return 1;

@@ -108,9 +108,11 @@ int JXS_comp_feature_alloc_by_size(comp_feature* f, int32_t options, int32_t siz
 
 /* Coding */
 int JXS_feature_compress(comp_feature* f, int32_t options);
+/* Both decoders refuse a point count that leaves bytes of a plain point body (no flag word,
+ * annotation or CAD record) unread: the count does not match the stored points, or bytes follow
+ * them that the body's length counts. */
 int JXS_feature_uncompress(int mode, comp_feature* f, const comp_feature_precision* context);
-/* As JXS_feature_uncompress, without area room, and refusing a point count that leaves bytes of a
- * plain point body unread (the count does not match the stored points). */
+/* As JXS_feature_uncompress, without area room. */
 int JXS_feature_uncompress2(int mode, comp_feature* f, const comp_feature_precision* context);
 /* Decodes a one-point feature whose byte string holds the point and nothing else (no flag word,
  * annotation or CAD record) into the same shape JXS_feature_uncompress(1, f, null) gives, with

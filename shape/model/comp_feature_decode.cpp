@@ -606,9 +606,9 @@ int read_blocks(comp_feature* f, const Header& h, BodyReader& r)
     return 0;
 }
 
-// With exact, the caller's point count must account for every byte of a plain point body: a
-// count below the stored points leaves bytes over and is refused, as a count above them is by
-// running out.
+// With exact, the caller's point count must account for every byte of a plain point body (the
+// body's length counts exactly what it holds): a count below the stored points, or bytes after
+// them, leave bytes over and are refused, as a count above them is by running out.
 int uncompress(int mode, comp_feature* f, const comp_feature_precision* ctx, bool area_room,
                jxs::PointFacts* facts = nullptr, bool exact = false)
 {
@@ -704,7 +704,7 @@ extern "C" {
 
 int JXS_feature_uncompress(int mode, comp_feature* f, const comp_feature_precision* context)
 {
-    return uncompress(mode, f, context, true);
+    return uncompress(mode, f, context, true, nullptr, true);
 }
 
 int JXS_feature_uncompress2(int mode, comp_feature* f, const comp_feature_precision* context)
@@ -724,6 +724,8 @@ int JXS_feature_plain_point(comp_feature* f)
     BodyReader r{h.body, h.end};
     int64_t x = 0, y = 0, zv = 0, mv = 0;
     if (!r.i64(x) || !r.i64(y) || (z && !r.i64(zv)) || (m && !r.i64(mv))) return 1;
+    // The body's length counts exactly the point: bytes after it are the general decoder's to refuse.
+    if (r.pos != h.end) return 1;
     constexpr int64_t kMax = int64_t{1} << 53;
     if (!SgIsPartSeparator({x, y}) && (x < 0 || x > kMax || y < 0 || y > kMax)) return 1;
     s.flags = 0;

@@ -1,6 +1,7 @@
 /* Extent of a WKB byte string: walks points, multipoints, line strings and polygons as the
- * reader does (same byte-order, dimension, count and element-type checks) and folds every
- * coordinate into the envelope and ranges with plain comparisons. */
+ * reader does (same byte-order, dimension, count and element-type checks, empty members of the
+ * multi kinds passed over) and folds every coordinate into the envelope and ranges with plain
+ * comparisons. */
 #include "shape/model/wkb_extent.h"
 
 #include <cmath>
@@ -71,22 +72,30 @@ SgStatus run(Walk& w, const Kind& k, int32_t least)
     return SG_SUCCESS;
 }
 
-SgStatus polygon(Walk& w, const Kind& k)
+// member: a member of a multi kind, which may be empty (no points, no rings) as the reader
+// takes it.
+SgStatus polygon(Walk& w, const Kind& k, bool member)
 {
     int32_t rings = 0;
-    if (SgStatus st = read_count(w, 4, 1, SG_INVALID_PART_COUNT, rings)) return st;
+    if (SgStatus st = read_count(w, 4, member ? 0 : 1, SG_INVALID_PART_COUNT, rings)) return st;
     for (int32_t r = 0; r < rings; ++r) {
         if (SgStatus st = run(w, k, 4)) return st;
     }
     return SG_SUCCESS;
 }
 
-SgStatus element(Walk& w, const Kind& k, int32_t base)
+SgStatus element(Walk& w, const Kind& k, int32_t base, bool member)
 {
     switch (base) {
     case 1: return point(w, k);
-    case 2: return run(w, k, 2);
-    default: return polygon(w, k);
+    case 2: {
+        // An empty member line has no points; any other line two or more.
+        Walk probe = w;
+        int32_t n = 0;
+        if (member && read_i32(probe, n) == SG_SUCCESS && n == 0) return run(w, k, 0);
+        return run(w, k, 2);
+    }
+    default: return polygon(w, k, member);
     }
 }
 
@@ -96,7 +105,7 @@ SgStatus multi(Walk& w, const Kind& k, int32_t base)
     if (SgStatus st = read_count(w, 5, 0, SG_INVALID_PART_COUNT, count)) return st;
     for (int32_t i = 0; i < count; ++i) {
         if (SgStatus st = element_header(w, k, base)) return st;
-        if (SgStatus st = element(w, k, base)) return st;
+        if (SgStatus st = element(w, k, base, true)) return st;
     }
     return SG_SUCCESS;
 }
@@ -117,7 +126,7 @@ SgStatus walk(Walk& w)
             return SG_SUCCESS;
         }
     }
-    if (k.base <= 3) return element(w, k, k.base);
+    if (k.base <= 3) return element(w, k, k.base, false);
     return multi(w, k, k.base - 3);
 }
 

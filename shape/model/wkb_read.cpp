@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "shape/kernel/sg_clean.h"
 #include "shape/kernel/sg_polygons_from_rings.h"
 #include "shape/kernel/sg_ring_parse.h"
+#include "shape/kernel/sg_ring_repeats.h"
 #include "shape/kernel/sg_staged.h"
 #include "shape/kernel/sg_verify.h"
 #include "shape/model/sg_host.h"
@@ -125,17 +127,28 @@ SgStatus read_point(In& in, const Kind& k, SgShape* s)
     return SG_SUCCESS;
 }
 
+// A member point of NaN x and y is an empty point, which adds nothing (as EMPTY in the text);
+// a multipoint of such members only is the empty multipoint.
 SgStatus read_multipoint(In& in, const Kind& k, SgShape* s)
 {
     int32_t n = 0;
     if (SgStatus st = read_count(in, 5 + point_bytes(k), n)) return st;
     if (SgStatus st = SgsShapeAllocate(s, n, k.z, k.m)) return st;
+    int32_t kept = 0;
     for (int32_t i = 0; i < n; ++i) {
         if (SgStatus st = element_header(in, k, 1)) return st;
-        if (SgStatus st = read_points(in, k, false, s, i, 1)) return st;
+        In probe = in;
+        double xy[2];
+        sgwkb::read_doubles(probe, 2, xy);
+        if (std::isnan(xy[0]) && std::isnan(xy[1])) {
+            in.pos += point_bytes(k);
+            continue;
+        }
+        if (SgStatus st = read_points(in, k, false, s, kept++, 1)) return st;
     }
-    s->numpts = n;
-    s->entity = n < 2 ? SG_ENTITY_POINT : SG_ENTITY_POINT | SG_ENTITY_MULTIPART;
+    if (kept == 0) return SG_SUCCESS;
+    s->numpts = kept;
+    s->entity = kept < 2 ? SG_ENTITY_POINT : SG_ENTITY_POINT | SG_ENTITY_MULTIPART;
     return SG_SUCCESS;
 }
 
@@ -148,18 +161,23 @@ SgStatus read_lines(In& in, const Kind& k, bool multi, bool trusted, SgShape* s)
     }
     for (int32_t e = 0; e < elements; ++e) {
         if (e > 0) {
-            put_separator(s, s->numpts++);
             if (SgStatus st = element_header(in, k, 2)) return st;
         }
         int32_t n = 0;
         if (SgStatus st = read_count(in, point_bytes(k), n)) return st;
+        // An empty member of a multilinestring adds nothing.
+        if (multi && n == 0) continue;
         if (n < 2) return SG_TOO_FEW_POINTS;
+        // The room for the separator was taken with the part before.
+        if (s->numpts > 0) put_separator(s, s->numpts++);
         const int64_t total = static_cast<int64_t>(s->numpts) + n + 1;
         if (total > INT32_MAX) return SG_TOO_MANY_POINTS;
         if (SgStatus st = SgsShapeAllocate(s, static_cast<int32_t>(total), k.z, k.m)) return st;
         if (SgStatus st = read_points(in, k, trusted, s, s->numpts, n)) return st;
         s->numpts += n;
     }
+    // A multilinestring of empty members only is the empty multilinestring.
+    if (s->numpts == 0) return SG_SUCCESS;
     if (!trusted) {
         // Only a line found not simple is taken as a plain line: a test that could not be made
         // (memory refused, a stop asked) is that failure, not an answer.
@@ -172,12 +190,17 @@ SgStatus read_lines(In& in, const Kind& k, bool multi, bool trusted, SgShape* s)
 }
 
 // Walks the polygons once without reading coordinates: their point total with one separator
-// between polygons. Leaves in just past the geometry.
+// between polygons, the polygons that are not empty and their rings. Leaves in just past the
+// geometry.
 // checked: a hole may have three points (a closed one covers nothing and is left out), a
-// shell needs four.
-SgStatus count_polygons(In& in, const Kind& k, int32_t polygons, bool multi, int64_t& total, bool checked = false)
+// shell needs four. A member of a multipolygon may be empty (no rings): it adds nothing, and
+// the readers pass over it.
+SgStatus count_polygons(In& in, const Kind& k, int32_t polygons, bool multi, int64_t& total, int32_t& filled,
+                        int64_t& all_rings, bool checked = false)
 {
     total = 0;
+    filled = 0;
+    all_rings = 0;
     for (int32_t p = 0; p < polygons; ++p) {
         if (multi) {
             if (SgStatus st = element_header(in, k, 3)) return st;
@@ -185,7 +208,10 @@ SgStatus count_polygons(In& in, const Kind& k, int32_t polygons, bool multi, int
         if (p > 0) ++total;
         int32_t rings = 0;
         if (SgStatus st = read_count(in, 4, rings)) return st;
+        if (rings == 0 && multi) continue;
         if (rings == 0) return SG_INVALID_PART_COUNT;
+        ++filled;
+        all_rings += rings;
         for (int32_t r = 0; r < rings; ++r) {
             int32_t n = 0;
             if (SgStatus st = read_count(in, point_bytes(k), n)) return st;
@@ -255,9 +281,10 @@ bool folds_onto_shell(In at, const Kind& k, const SgShape* s, int32_t shell, int
 // oriented: outer rings made counter-clockwise and holes clockwise, areas summed into area.
 // drop: a ring whose points all fall on one point of the grid (smaller than a cell) is left
 // out, and so is a polygon of such rings; so is a hole that folds flat onto its shell.
+// spans: where each ring kept lies (room reserved by the caller for every ring).
 SgStatus read_polygon_rings(In& in, const Kind& k, int32_t polygons, bool multi, bool trusted,
                             bool separators, bool oriented, bool drop, SgShape* s, double& area,
-                            bool* flat_shell = nullptr)
+                            bool* flat_shell = nullptr, std::vector<sgk::RingSpan>* spans = nullptr)
 {
     area = 0;
     for (int32_t p = 0; p < polygons; ++p) {
@@ -292,6 +319,7 @@ SgStatus read_polygon_rings(In& in, const Kind& k, int32_t polygons, bool multi,
                 shell_n = n;
                 shell_box = sgk::ring_box(&s->points[first], n);
             }
+            if (spans && s->numpts > first) spans->push_back(sgk::RingSpan{p, first, n});
             if (!oriented) continue;
             double a = SgsShellArea(&s->points[first], &s->points[first + n - 1]);
             if ((r == 0 && a < 0) || (r > 0 && a > 0)) {
@@ -313,10 +341,13 @@ SgStatus read_trusted_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     if (multi && (read_count(in, 9, polygons) || polygons == 0)) return SG_SHELL_ZERO_AREA;
     const In body = in;
     int64_t total = 0;
-    if (count_polygons(in, k, polygons, multi, total)) return SG_SHELL_ZERO_AREA;
+    int32_t filled = 0;
+    int64_t rings = 0;
+    if (count_polygons(in, k, polygons, multi, total, filled, rings)) return SG_SHELL_ZERO_AREA;
+    if (filled == 0) return SG_SUCCESS;
     if (SgsShapeAllocate(s, static_cast<int32_t>(total), k.z, k.m)) return SG_SHELL_ZERO_AREA;
     In again = body;
-    s->entity = polygons >= 2 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA;
+    s->entity = filled >= 2 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA;
     double area = 0;
     const SgStatus st = read_polygon_rings(again, k, polygons, multi, true, true, true, false, s, area);
     const double a = std::fabs(area);
@@ -581,18 +612,44 @@ SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     }
     const In body = in;
     int64_t total = 0;
-    if (SgStatus st = count_polygons(in, k, polygons, multi, total, true)) return st;
+    // Empty members are passed over: the polygons that are not empty decide how the rest is read.
+    int32_t filled = 0;
+    int64_t rings = 0;
+    if (SgStatus st = count_polygons(in, k, polygons, multi, total, filled, rings, true)) return st;
+    if (filled == 0) return SG_SUCCESS;
     if (SgStatus st = SgsShapeAllocate(s, static_cast<int32_t>(total * 2), k.z, k.m)) return st;
-    const int16_t entity = polygons >= 2 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA;
+    // Where some polygon has holes, the first reading notes where its rings lie: a ring given
+    // twice in one polygon (its shell as a hole, or a hole again) is refused, whatever the
+    // number of repeats, before verification and cleaning, whose answers would depend on that
+    // number and whose time grows with its square.
+    std::vector<sgk::RingSpan> spans;
+    std::vector<sgk::RingSpan>* noted = nullptr;
+    if (rings > filled) {
+        try {
+            spans.reserve(static_cast<size_t>(rings));
+        } catch (const std::bad_alloc&) {
+            return SG_OUT_OF_MEMORY;
+        }
+        noted = &spans;
+    }
+    const auto repeats = [&]() {
+        bool failed = false;
+        const bool repeated = noted && sgk::polygon_repeats_a_ring(s->points, spans.data(),
+                                                                    static_cast<int32_t>(spans.size()), &failed);
+        return failed ? SG_OUT_OF_MEMORY : repeated ? SG_SHAPE_INTEGRITY_ERROR : SG_SUCCESS;
+    };
+    const int16_t entity = filled >= 2 ? SG_ENTITY_AREA | SG_ENTITY_MULTIPART : SG_ENTITY_AREA;
     double area = 0;
     SgStatus st = SG_SUCCESS;
     // Several polygons are first taken as the bytes group them: when that verifies, the parts
     // and their holes stay in the order given, as the text reader keeps them. Rings smaller
     // than a cell of the grid are left out, unless nothing else is there.
-    if (polygons >= 2) {
+    if (filled >= 2) {
         In grouped = body;
         s->entity = entity;
-        if ((st = read_polygon_rings(grouped, k, polygons, multi, false, true, false, true, s, area))) return st;
+        if ((st = read_polygon_rings(grouped, k, polygons, multi, false, true, false, true, s, area, nullptr, noted)))
+            return st;
+        if ((st = repeats())) return st;
         if (s->numpts > 0 && SgsNvelop(s) == SG_SUCCESS && SgsShapeVerify(s) == SG_SUCCESS) return SG_SUCCESS;
         SgsShapeMakeEmpty(s);
     }
@@ -600,11 +657,12 @@ SgStatus read_checked_polygons(In& in, const Kind& k, bool multi, SgShape* s)
     // multipolygon are not: a member inside another is no hole of it, the members read as
     // their union, which cleaning gives.
     bool drop = true;
-    if (polygons < 2) {
+    if (filled < 2) {
         In first = body;
         s->entity = entity;
-        st = read_polygon_rings(first, k, polygons, multi, false, false, false, true, s, area);
+        st = read_polygon_rings(first, k, polygons, multi, false, false, false, true, s, area, nullptr, noted);
         if (st) return st;
+        if ((st = repeats())) return st;
         drop = s->numpts > 0;
         if (!drop) {
             first = body;

@@ -166,7 +166,7 @@ struct Counts {
     int64_t points = 0;  // commas + 1
     int64_t opened = 0, closed = 0;
     int64_t depth_one = 0;  // ")" that bring the depth back to 1
-    int64_t empties = 0;    // words EMPTY at depth 1 (empty elements of a multipoint)
+    int64_t empties = 0;    // words EMPTY at depth 1 (empty members of a multi kind)
 };
 
 Counts scan(const char* p)
@@ -306,28 +306,39 @@ private:
     int64_t capacity_;
 };
 
-// Lists of point lists: polygon rings, multilinestring lines, multipolygon polygons.
-SgStatus read_nested(Lexer& lex, BodyReader& r, int32_t base)
+// "(" point list { "," point list } ")": the rings of one polygon, which start a part.
+SgStatus read_rings(Lexer& lex, BodyReader& r)
 {
     if (lex.next().kind != Tok::Open) return SG_TEXT_SYNTAX_ERROR;
-    if (base == GEO_KIND_MULTIPOLYGON) {
-        if (lex.next().kind != Tok::Open) return SG_TEXT_SYNTAX_ERROR;
-        r.start_part();
-    } else if (base == GEO_KIND_POLYGON) {
-        r.start_part();
-    }
+    r.start_part();
     for (;;) {
-        if (base == GEO_KIND_MULTILINESTRING) r.start_part();
-        else r.start_ring();
+        r.start_ring();
         if (SgStatus st = r.point_list(false)) return st;
-        Token t = lex.next();
+        const Token t = lex.next();
         if (t.kind == Tok::Comma) continue;
-        if (t.kind != Tok::Close) return SG_TEXT_SYNTAX_ERROR;
-        if (base != GEO_KIND_MULTIPOLYGON) return SG_SUCCESS;
-        t = lex.next();
+        return t.kind == Tok::Close ? SG_SUCCESS : SG_TEXT_SYNTAX_ERROR;
+    }
+}
+
+// Lists of point lists: polygon rings, multilinestring lines, multipolygon polygons. A member
+// of a multilinestring or multipolygon may be the word EMPTY, an empty line or polygon, which
+// adds nothing, as an empty point adds nothing to a multipoint.
+SgStatus read_nested(Lexer& lex, BodyReader& r, int32_t base)
+{
+    if (base == GEO_KIND_POLYGON) return read_rings(lex, r);
+    if (lex.next().kind != Tok::Open) return SG_TEXT_SYNTAX_ERROR;
+    for (;;) {
+        if (word_is(lex.peek(), "empty")) {
+            lex.next();
+        } else if (base == GEO_KIND_MULTILINESTRING) {
+            r.start_part();
+            if (SgStatus st = r.point_list(false)) return st;
+        } else if (SgStatus st = read_rings(lex, r)) {
+            return st;
+        }
+        const Token t = lex.next();
         if (t.kind == Tok::Close) return SG_SUCCESS;
-        if (t.kind != Tok::Comma || lex.next().kind != Tok::Open) return SG_TEXT_SYNTAX_ERROR;
-        r.start_part();
+        if (t.kind != Tok::Comma) return SG_TEXT_SYNTAX_ERROR;
     }
 }
 
@@ -442,11 +453,11 @@ SgStatus structure(int32_t base, const Counts& c, int64_t& parts)
         parts = 1;
         return SG_SUCCESS;
     case GEO_KIND_MULTILINESTRING:
-        if (c.opened <= 1) return SG_TEXT_SYNTAX_ERROR;
+        if (c.opened <= 1 && c.empties == 0) return SG_TEXT_SYNTAX_ERROR;
         parts = c.opened - 1;
         return SG_SUCCESS;
     default:
-        if (c.opened <= 2) return SG_TEXT_SYNTAX_ERROR;
+        if (c.opened <= 2 && c.empties == 0) return SG_TEXT_SYNTAX_ERROR;
         parts = c.depth_one;
         return SG_SUCCESS;
     }
@@ -480,7 +491,11 @@ SgStatus read_text(int32_t expected, const char* text, int32_t* found, SgShape* 
         points = 0;
     } else {
         if (SgStatus st = structure(base, c, parts)) return st;
-        if (base == GEO_KIND_MULTIPOINT) points -= c.empties;
+        // Each EMPTY member stands between commas without a point of its own.
+        if (base == GEO_KIND_MULTIPOINT || base == GEO_KIND_MULTILINESTRING || base == GEO_KIND_MULTIPOLYGON)
+            points -= c.empties;
+        // Fewer points than none: EMPTY members that no comma separates.
+        if (points < 0) return SG_TEXT_SYNTAX_ERROR;
         if (dims < 0 && first_point_has_third(body)) kind += GEO_KIND_Z;
     }
     *found = kind;
@@ -506,7 +521,7 @@ SgStatus read_text(int32_t expected, const char* text, int32_t* found, SgShape* 
     SgStatus st = one_list ? r.point_list(base == GEO_KIND_MULTIPOINT) : read_nested(lex, r, base);
     if (st) return st;
     if (a.count != points || lex.next().kind != Tok::End) return SG_TEXT_SYNTAX_ERROR;
-    // A multipoint of empty elements only is the empty multipoint.
+    // A multi kind of empty members only is its empty geometry.
     if (points == 0) return SgShapeMakeNil(shape);
     return build(base, a, shape);
 }

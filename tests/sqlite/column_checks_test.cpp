@@ -1026,7 +1026,7 @@ std::string S_blob_answer(const std::string& what)
         {"flagged empty holding a point", "the geometry blob is flagged empty but holds a geometry; it cannot be stored in a geometry column"},
         {"empty multipolygon not flagged", "the geometry blob holds an empty geometry without the empty flag; it cannot be stored in a geometry column"},
         {"cut to 18 bytes", "the geometry blob does not read whole (Invalid shape) and cannot be stored in a geometry column"},
-        {"point count 3", "the geometry blob does not read whole (Shape integrity error) and cannot be stored in a geometry column"},
+        {"point count 3", "the geometry blob does not read whole (Invalid shape) and cannot be stored in a geometry column"},
         {"point count 6 of 5", "the geometry blob does not read whole (Invalid shape) and cannot be stored in a geometry column"},
         {"cut to 40 bytes", "the geometry blob does not read whole (Invalid shape) and cannot be stored in a geometry column"},
         {"SRID 3857, unknown kind", "mismatch in coordinate reference systems (4326 != 3857)"},

@@ -1239,6 +1239,17 @@ TEST_F(Gml, EmptyCoordinatesReadAsEmptyGeometries)
         {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point><gml:Point/>", unclosed},
         {"<gml:Point><gml:pos>1 2</gml:pos></gml:Point></gml:Point>", unclosed},
         {"<gml:Point a=\"x>\"><gml:pos>1 2</gml:pos></gml:Point>\n<!-- end -->\n", "POINT ( 1.0 2.0)|0"},
+        // An empty geometry of a kind no reader takes is refused as the same kind with
+        // coordinates is (and as its WKB type is), not written as a value nothing reads.
+        {"<gml:Triangle></gml:Triangle>", "ERROR: ST_GeomFromGML failed with KIV error -29:'Invalid entity type':[4]"},
+        {"<gml:Triangle><gml:exterior><gml:LinearRing><gml:posList>0 0 1 0 1 1 0 0</gml:posList></gml:LinearRing>"
+         "</gml:exterior></gml:Triangle>",
+         "ERROR: ST_GeomFromGML failed with KIV error -29:'Invalid entity type':[4]"},
+        {"<gml:PolyhedralSurface></gml:PolyhedralSurface>", "ERROR: ST_GeomFromGML failed with KIV error -29:'Invalid entity type':[4]"},
+        {"<gml:PolyhedralSurface><gml:polygonPatches></gml:polygonPatches></gml:PolyhedralSurface>",
+         "ERROR: ST_GeomFromGML failed with KIV error -29:'Invalid entity type':[4]"},
+        {"<gml:Tin><gml:trianglePatches><gml:Triangle></gml:Triangle></gml:trianglePatches></gml:Tin>",
+         "ERROR: ST_GeomFromGML failed with KIV error -29:'Invalid entity type':[4]"},
         // An empty collection is refused: no writer takes it.
         {"<gml:MultiGeometry/>", "ERROR: Error converting supplied GML string: an empty geometry collection"},
         {"<gml:MultiGeometry></gml:MultiGeometry>", "ERROR: Error converting supplied GML string: an empty geometry collection"},

@@ -180,6 +180,88 @@ TEST_F(NativeFile, DamagedBlobsReadWholeOrNotAtAll)
     for (const auto& [sql, want] : writes) EXPECT_EQ(q(sql), want) << sql;
 }
 
+// The blob with EXTRA after its points and the byte string's length counting it: the header, the
+// stored envelope (more than 10 points) and the part table (multipart lines and areas) passed
+// over, a byte appended, and the byte string's four-byte length field written again.
+Bytes with_byte_after_points(Bytes b, unsigned char extra)
+{
+    const uint32_t points = b[4] | b[5] << 8 | b[6] << 16 | static_cast<uint32_t>(b[7]) << 24;
+    size_t p = 10;
+    const auto skip = [&b, &p] {
+        while (b[p++] & 0x80) {
+        }
+    };
+    if (points > 10)
+        for (int i = 0; i < 4; ++i) skip();
+    if (b[9] == 0x42 || b[9] == 0x44 || b[9] == 0x48) {  // multipart lines and areas
+        const size_t at = p;
+        skip();
+        for (unsigned i = 0; i < (b[at] & 0x3Fu); ++i) skip();  // fewer than 64 parts
+    }
+    // The length: six bits in the first byte (with the sign bit 0x40), seven in each further one.
+    uint32_t length = b[p] & 0x3Fu;
+    for (int k = 0, shift = 6; b[p + k] & 0x80; shift += 7) length |= (b[p + ++k] & 0x7Fu) << shift;
+    EXPECT_EQ(length, b.size() - p - 8) << "the byte string ends the blob";
+    ++length;
+    for (size_t k = 0; length > 0 || k == 0; ++k) {
+        const unsigned bits = k == 0 ? 6 : 7;
+        b[p + k] = static_cast<unsigned char>(length & ((1u << bits) - 1));
+        length >>= bits;
+        if (length > 0) b[p + k] |= 0x80;
+    }
+    b.push_back(extra);
+    return b;
+}
+
+// A blob whose byte string's length counts bytes after its points is refused by every reader and
+// by its column, whichever reader answers it (the plain point reader, the walk of the coordinates
+// and its vector form, or the full decoder for rings with holes); the same blob without the byte
+// reads and is stored.
+TEST_F(NativeFile, BytesAfterThePointsAreRefusedEverywhere)
+{
+    const struct {
+        const char* value;
+        const char* type;  // a column that takes the value
+    } values[] = {
+        {"ST_Point(1, 2, 4326)", "point"},
+        {"ST_GeomFromText('POINT ZM (1 2 3 4)', 4326)", "pointzm"},
+        {"ST_GeomFromText('MULTIPOINT ((1 1), (2 2), (3 1))', 4326)", "multipoint"},
+        {"ST_GeomFromText('LINESTRING (0 0, 3 4, 6 0)', 4326)", "linestring"},
+        {"ST_GeomFromText('LINESTRING (0 0, 1 1, 2 0, 3 1, 4 0, 5 1, 6 0, 7 1, 8 0, 9 1, 10 0, 11 1)', 4326)", "linestring"},
+        {"ST_GeomFromText('MULTILINESTRING ((0 0, 1 1, 2 0), (10 10, 11 11, 12 10))', 4326)", "multilinestring"},
+        {"ST_GeomFromText('POLYGON ((0 0, 2 0, 4 0, 6 0, 8 0, 10 0, 10 5, 10 10, 5 10, 0 10, 0 5, 0 0))', 4326)", "polygon"},
+        {"ST_GeomFromText('POLYGON ((1 1, 11 1, 11 11, 1 11, 1 1), (2 2, 4 2, 4 4, 2 4, 2 2))', 4326)", "polygon"},
+        {"ST_GeomFromText('MULTIPOLYGON (((0 0, 1 0, 1 1, 0 0)), ((5 5, 6 5, 6 6, 5 5)))', 4326)", "multipolygon"},
+    };
+    const char* const readers[] = {"ST_AsText", "ST_AsBinary", "ST_NumPoints", "ST_MinX", "ST_Envelope", "ST_SRID", "ST_GeometryType"};
+    int row = 0;
+    for (const auto& v : values) {
+        const Bytes whole = blob(v.value);
+        std::vector<std::string> mutants = {hex_literal(with_byte_after_points(whole, 0)),
+                                            hex_literal(with_byte_after_points(whole, 0x7F))};
+        // As it was found: ST_Point(1, 2, 4326) with one byte after its point.
+        if (row == 0) {
+            EXPECT_EQ(mutants[0], "x'64E610000100000004010D0000000000000080A8B3D7AB1780D08991B31700'");
+        }
+        const std::string table = "t" + std::to_string(row++);
+        column(table, v.type, true);
+        EXPECT_EQ(q("INSERT INTO " + table + "(g) VALUES (" + hex_literal(whole) + ")"), "") << v.value;
+        EXPECT_EQ(q("SELECT ST_AsText(" + hex_literal(whole) + ") = ST_AsText(" + v.value + ")"), "1") << v.value;
+        for (const std::string& m : mutants) {
+            for (const char* r : readers)
+                EXPECT_EQ(q(std::string("SELECT ") + r + "(" + m + ")"), kiv(r, -27, "Invalid shape", 2)) << v.value << ", " << r;
+            EXPECT_EQ(q("SELECT ST_EnvIntersects(" + m + ", 0, 0, 20, 20)"), kiv("ST_EnvIntersects", -27, "Invalid shape", 2))
+                << v.value;
+            EXPECT_EQ(q("SELECT ST_IsValid(" + m + ")"), "0") << v.value;
+            EXPECT_EQ(q("INSERT INTO " + table + "(g) VALUES (" + m + ")"),
+                      "ERROR: ST_Geometry: the geometry blob does not read whole (Invalid shape) and cannot be stored in a "
+                      "geometry column")
+                << v.value;
+        }
+        EXPECT_EQ(q("SELECT count(*) FROM " + table), "1") << v.value;
+    }
+}
+
 // ---- The mutation run ----
 
 // A reading statement: the mutant bound to ?1, the blob it came from to ?2.

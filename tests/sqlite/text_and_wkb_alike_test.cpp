@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/command_output.h"
 #include "support/sqlite_fixture.h"
 
 namespace {
@@ -107,12 +108,13 @@ protected:
                            "xyunits) VALUES ('grid', 1, 'UNKNOWN', -45035997, -45035997, 1)"),
                   "");
     }
-    // The reading of g: its text, its area and its number of points, or the fault.
+    // The reading of g: its text, its area and its number of points (none for an empty
+    // geometry), or the fault.
     std::string reading(const std::string& g)
     {
         const std::string got = c_.query("WITH r AS (SELECT " + g + " AS g) SELECT ST_AsText(g) || ' / ' || "
                                          "CASE WHEN ST_Dimension(g) = 2 THEN ST_Area(g) ELSE 'line' END || ' / ' || "
-                                         "ST_NumPoints(g) FROM r");
+                                         "ifnull(ST_NumPoints(g), 'none') FROM r");
         const size_t at = got.find(" failed with ");
         return at == std::string::npos ? got : got.substr(at);
     }
@@ -205,6 +207,156 @@ TEST_F(TextAndWkbAlike, EveryValueReadsAsItsWkbReads)
                        "<gml:exterior><gml:LinearRing><gml:posList>3 3 4 3 4 4 3 4 3 3</gml:posList></gml:LinearRing>"
                        "</gml:exterior></gml:Polygon></gml:surfaceMember></gml:MultiSurface>'))"),
               "25.0");
+}
+
+// GDAL's reading of each text (Debian's interpreter and its bindings): "ISO WKB as hex<TAB>ISO
+// WKT", or "refused".
+std::vector<std::string> gdal_forms(const std::vector<std::string>& texts)
+{
+    std::string command = "/usr/bin/python3 -c 'import sys\nfrom osgeo import ogr, gdal\n"
+                          "gdal.PushErrorHandler(\"CPLQuietErrorHandler\")\nfor t in sys.argv[1:]:\n"
+                          "    g = ogr.CreateGeometryFromWkt(t)\n"
+                          "    print(g.ExportToIsoWkb(ogr.wkbNDR).hex().upper() + \"\\t\" + g.ExportToIsoWkt() if g else "
+                          "\"refused\")\n'";
+    for (const std::string& t : texts) command += " '" + t + "'";
+    const std::string out = qtest::command_output(command + " 2>&1");
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < out.size();) {
+        const size_t end = out.find('\n', at);
+        lines.push_back(out.substr(at, end - at));
+        at = end == std::string::npos ? out.size() : end + 1;
+    }
+    return lines;
+}
+
+// An EMPTY member of a multipoint, multilinestring or multipolygon adds nothing, in the text as
+// in the WKB: each text reads as GDAL's WKB of it (which keeps the member: a point of NaN x and
+// y, a line of no points, a polygon of no rings) and as GDAL's text of it (which leaves the
+// member out), and a GeoPackage value of that WKB reads the same in every reader. Texts that GDAL
+// refuses are refused here too.
+TEST_F(TextAndWkbAlike, EmptyMembersAddNothingAsGdalReadsThem)
+{
+    const struct {
+        const char* wkt;
+        const char* expect;  // the reading of the text
+    } cases[] = {
+        {"MULTILINESTRING ((0 0, 2 0), EMPTY)", "MULTILINESTRING (( 0.0 0.0, 2.0 0.0)) / line / 2"},
+        {"MULTILINESTRING (EMPTY)", "MULTILINESTRING EMPTY / line / none"},
+        {"MULTILINESTRING (EMPTY, EMPTY)", "MULTILINESTRING EMPTY / line / none"},
+        {"MULTILINESTRING (EMPTY, (0 0, 1 1), EMPTY, (5 5, 6 5))",
+         "MULTILINESTRING (( 0.0 0.0, 1.0 1.0),( 5.0 5.0, 6.0 5.0)) / line / 4"},
+        {"MULTILINESTRING Z ((0 0 1, 2 0 2), EMPTY)", "MULTILINESTRING Z (( 0.0 0.0 1.0, 2.0 0.0 2.0)) / line / 2"},
+        {"MULTIPOLYGON (EMPTY)", "MULTIPOLYGON EMPTY / line / none"},
+        {"MULTIPOLYGON (((0 0, 1 0, 1 1, 0 0)), EMPTY)", "MULTIPOLYGON ((( 0.0 0.0, 1.0 0.0, 1.0 1.0, 0.0 0.0))) / 0.5 / 4"},
+        {"MULTIPOLYGON (EMPTY, ((0 0, 4 0, 4 4, 0 4, 0 0), (1 1, 1 2, 2 2, 1 1)), EMPTY, ((10 10, 12 10, 12 12, 10 10)))",
+         "MULTIPOLYGON ((( 0.0 0.0, 4.0 0.0, 4.0 4.0, 0.0 4.0, 0.0 0.0),( 1.0 1.0, 1.0 2.0, 2.0 2.0, 1.0 1.0)),"
+         "(( 10.0 10.0, 12.0 10.0, 12.0 12.0, 10.0 10.0))) / 17.5 / 13"},
+        {"MULTIPOLYGON ZM (EMPTY, ((0 0 1 2, 4 0 1 2, 4 4 1 2, 0 0 1 2)))",
+         "MULTIPOLYGON ZM ((( 0.0 0.0 1.0 2.0, 4.0 0.0 1.0 2.0, 4.0 4.0 1.0 2.0, 0.0 0.0 1.0 2.0))) / 8.0 / 4"},
+        {"MULTIPOINT ((0 0), (2 0), EMPTY)", "MULTIPOINT ( 0.0 0.0, 2.0 0.0) / line / 2"},
+        {"MULTIPOINT (EMPTY)", "MULTIPOINT EMPTY / line / none"},
+        {"MULTIPOINT M (EMPTY, (1 2 3))", "MULTIPOINT M ( 1.0 2.0 3.0) / line / 1"},
+    };
+    std::vector<std::string> texts;
+    for (const auto& k : cases) texts.push_back(k.wkt);
+    const char* const refused[] = {"MULTILINESTRING (EMPTY EMPTY)", "MULTILINESTRING ((EMPTY))", "MULTILINESTRING (EMPTY, 0 0)",
+                                   "MULTIPOLYGON (EMPTY, (0 0, 1 1))", "MULTIPOLYGON (EMPTY ((0 0, 1 0, 1 1, 0 0)))"};
+    for (const char* t : refused) texts.push_back(t);
+    const std::vector<std::string> gdal = gdal_forms(texts);
+    ASSERT_EQ(gdal.size(), texts.size()) << (gdal.empty() ? "" : gdal[0]);
+
+    SqliteWithQuillet gpkg;
+    ASSERT_TRUE(gpkg.loaded()) << gpkg.load_error();
+    ASSERT_EQ(gpkg.query("SELECT CreateGpkgTables() IS NOT NULL"), "1");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const char* wkt = cases[i].wkt;
+        const size_t tab = gdal[i].find('\t');
+        ASSERT_NE(tab, std::string::npos) << wkt << ": " << gdal[i];
+        const std::string hex = gdal[i].substr(0, tab), gdal_wkt = gdal[i].substr(tab + 1);
+        const std::string from_text = reading("ST_GeomFromText('" + std::string(wkt) + "', 4326)");
+        EXPECT_EQ(from_text, cases[i].expect) << wkt;
+        EXPECT_EQ(reading("ST_GeomFromWKB(x'" + hex + "', 4326)"), from_text) << wkt << ", GDAL's WKB " << hex;
+        EXPECT_EQ(reading("ST_GeomFromText('" + gdal_wkt + "', 4326)"), from_text) << wkt << ", GDAL's text " << gdal_wkt;
+        if (from_text.find("EMPTY") != std::string::npos) continue;
+        // The GeoPackage value of GDAL's WKB (no envelope): its readers answer as the WKB reads.
+        const std::string blob = "x'47500001E6100000" + hex + "'";
+        const std::string text = from_text.substr(0, from_text.find(" / "));
+        EXPECT_EQ(gpkg.query("SELECT ST_AsText(" + blob + ")"), text) << wkt;
+        EXPECT_EQ(gpkg.query("SELECT ST_NumPoints(" + blob + "), ST_MinX(" + blob + "), ST_IsValid(" + blob + ")"),
+                  c_.query("SELECT ST_NumPoints(g), ST_MinX(g), 1 FROM (SELECT ST_GeomFromText('" + std::string(wkt) +
+                           "', 4326) AS g)"))
+            << wkt;
+    }
+    for (size_t i = std::size(cases); i < texts.size(); ++i) {
+        EXPECT_EQ(gdal[i], "refused") << texts[i];
+        EXPECT_EQ(reading("ST_GeomFromText('" + texts[i] + "', 4326)"),
+                  " failed with KIV error -204:'Found syntax error in the supplied shape text':[4]")
+            << texts[i];
+    }
+}
+
+// A ring given twice in one polygon (the shell again as a hole, any number of times, or a hole
+// twice) is refused with one status whatever the count, from text, WKB and GML alike; GEOS calls
+// each of them invalid. Equal members of a multipolygon still read as their union, and a hole
+// that runs along part of its shell is still cleaned. A thousand repeats are refused at once.
+TEST_F(TextAndWkbAlike, ARingGivenTwiceInOnePolygonIsRefusedWhateverTheCount)
+{
+    const std::string shell = "(0 0, 10 0, 10 10, 0 10, 0 0)";
+    const auto repeated = [&shell](int copies, const std::string& other) {
+        std::string body = shell;
+        for (int i = 0; i < copies; ++i) body += ", " + other;
+        return "POLYGON (" + body + ")";
+    };
+    const std::string hole = "(2 2, 2 4, 4 4, 4 2, 2 2)";
+    std::vector<std::string> refused;
+    for (int k : {1, 2, 3, 4, 7}) refused.push_back(repeated(k, shell));
+    refused.push_back(repeated(1, "(0 0, 0 10, 10 10, 10 0, 0 0)"));                 // turned
+    refused.push_back(repeated(2, "(10 10, 0 10, 0 0, 10 0, 10 10)"));               // started apart
+    refused.push_back(repeated(1, "(0 0, 0 0, 10 0, 10 10, 10 10, 0 10, 0 0)"));     // runs of a vertex
+    refused.push_back(repeated(2, hole));
+    refused.push_back(repeated(3, hole));
+    refused.push_back("POLYGON (" + shell + ", " + hole + ", (6 6, 8 6, 8 8, 6 6), (4 2, 2 2, 2 4, 4 4, 4 2))");
+    refused.push_back("MULTIPOLYGON ((" + shell + ", " + hole + ", " + hole + "), ((20 20, 30 20, 30 30, 20 20)))");
+    refused.push_back("POLYGON Z ((0 0 1, 10 0 1, 10 10 1, 0 10 1, 0 0 1), (0 0 5, 0 10 5, 10 10 5, 10 0 5, 0 0 5))");
+
+    // GEOS's verdict on each (shapely, Debian's interpreter).
+    std::string script = "import sys\nfrom shapely import wkt\nprint(\" \".join(str(wkt.loads(t).is_valid) for t in sys.argv[1:]))\n";
+    std::string command = "/usr/bin/python3 -c '" + script + "'";
+    for (const std::string& t : refused) command += " '" + t + "'";
+    std::string all_invalid;
+    for (size_t i = 0; i < refused.size(); ++i) all_invalid += i ? " False" : "False";
+    EXPECT_EQ(qtest::command_output(command + " 2>&1"), all_invalid + "\n");
+
+    const std::string integrity = " failed with KIV error -82:'Shape integrity error':[4]";
+    for (const std::string& t : refused) {
+        EXPECT_EQ(reading("ST_GeomFromText('" + t + "', 500000)"), integrity) << t;
+        EXPECT_EQ(reading("ST_GeomFromWKB(x'" + wkb_hex(t) + "', 500000)"), integrity) << t;
+    }
+    EXPECT_EQ(c_.query("SELECT ST_GeomFromGML('<gml:Polygon srsName=\"EPSG:4326\"><gml:exterior><gml:LinearRing><gml:posList>"
+                       "0 0 10 0 10 10 0 10 0 0</gml:posList></gml:LinearRing></gml:exterior><gml:interior><gml:LinearRing>"
+                       "<gml:posList>0 0 0 10 10 10 10 0 0 0</gml:posList></gml:LinearRing></gml:interior></gml:Polygon>')"),
+              "ERROR: ST_GeomFromGML" + integrity);
+    // A thousand repeats: refused as one is (the rings are compared by a sort, not in pairs).
+    const std::string many = repeated(1000, shell);
+    EXPECT_EQ(reading("ST_GeomFromText('" + many + "', 500000)"), integrity);
+    EXPECT_EQ(reading("ST_GeomFromWKB(x'" + wkb_hex(many) + "', 500000)"), integrity);
+
+    const struct {
+        const char* wkt;
+        const char* expect;
+    } read[] = {
+        {"MULTIPOLYGON (((0 0, 10 0, 10 10, 0 10, 0 0)), ((0 0, 10 0, 10 10, 0 10, 0 0)), ((10 10, 0 10, 0 0, 10 0, 10 10)))",
+         "MULTIPOLYGON ((( 0.0 0.0, 10.0 0.0, 10.0 10.0, 0.0 10.0, 0.0 0.0))) / 100.0 / 5"},
+        {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (0 0, 10 0, 10 5, 0 5, 0 0))",
+         "POLYGON (( 0.0 5.0, 10.0 5.0, 10.0 10.0, 0.0 10.0, 0.0 5.0)) / 50.0 / 5"},
+        {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 4 2, 4 4, 2 4, 2 2), (6 6, 8 6, 8 8, 6 8, 6 6))",
+         "POLYGON (( 0.0 0.0, 10.0 0.0, 10.0 10.0, 0.0 10.0, 0.0 0.0),( 2.0 2.0, 2.0 4.0, 4.0 4.0, 4.0 2.0, 2.0 2.0),"
+         "( 6.0 6.0, 6.0 8.0, 8.0 8.0, 8.0 6.0, 6.0 6.0)) / 92.0 / 15"},
+    };
+    for (const auto& r : read) {
+        EXPECT_EQ(reading("ST_GeomFromText('" + std::string(r.wkt) + "', 500000)"), r.expect) << r.wkt;
+        EXPECT_EQ(reading("ST_GeomFromWKB(x'" + wkb_hex(r.wkt) + "', 500000)"), r.expect) << r.wkt;
+    }
 }
 
 // A line of one place in x and y, its z or measure stepping, is refused by the readers, so no

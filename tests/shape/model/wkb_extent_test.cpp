@@ -150,7 +150,10 @@ TEST(WkbExtent, StructuralFaults)
         {"byte order 2", bad_order, SG_WKB_INVALID_BYTE_ORDER},
         {"line of one point", Wkb{}.head(true, 2).count(1).values({0, 0}).b, SG_TOO_FEW_POINTS},
         {"ring of three points", ring3.b, SG_TOO_FEW_POINTS},
-        {"polygon element without rings", no_rings.b, SG_INVALID_PART_COUNT},
+        // An empty member (no rings, no points) adds nothing, as the reader passes over it.
+        {"polygon element without rings", no_rings.b, SG_SUCCESS},
+        {"line element without points", Wkb{}.head(true, 5).count(1).head(true, 2).count(0).b, SG_SUCCESS},
+        {"line element of one point", Wkb{}.head(true, 5).count(1).head(true, 2).count(1).values({0, 0}).b, SG_TOO_FEW_POINTS},
         {"point in a multi line string", wrong_element.b, SG_INVALID_ENTITY_TYPE},
         {"z point in a 2D multipoint", z_element_in_2d.b, SG_INVALID_ENTITY_TYPE},
         {"geometry collection", Wkb{}.head(true, 7).count(1).b, SG_INVALID_ENTITY_TYPE},
