@@ -7,6 +7,7 @@
 #include "sqlite/sqlite_host.h"
 
 struct SgCoordRef;
+struct CatalogWatch;
 
 // Lengths of the name fields, terminator included.
 #define GFI_NAME_UNITS 256
@@ -29,6 +30,12 @@ struct SridCacheEntry {
     uint64_t epoch;         // the connection's catalog epoch then
     uint64_t statement;     // the connection's statement serial then
     int32_t validating;     // its row is being read again: nested lookups take it as it stands
+    // Whether its table was watched when it was last found current (catalog_watch.h): then every
+    // change of the row by this connection moves the catalog epoch. An entry of a table not
+    // watched holds only while the connection's change counter (sqlite3_total_changes, which
+    // counts the rows of every statement and trigger program as each ends) stands still.
+    int32_t watched;
+    int64_t total_changes;
     // The statement start (GlobalFuncInfo::statement_serial) in which it was last found current
     // by its file's version, and the lookups answered since without asking the version again.
     uint64_t confirmed_start;
@@ -93,6 +100,15 @@ struct GlobalFuncInfo {
     uint64_t statement_serial;  // counts the top-level statements the statement hook saw start
     uint32_t main_file_version;
     uint64_t main_epoch;
+    // Counts the schema statements and the files attached or detached that the authorizer saw
+    // prepared: the watches of the spatial reference tables are known only under the count they
+    // were made under (catalog_watch.h).
+    uint64_t schema_epoch;
+    struct CatalogWatch* catalog_watch;
+    // The statements the statement hook follows as running now (0 when it follows none, which is
+    // also so when the application replaced the hook), and the innermost of them.
+    int32_t statements_followed;
+    const void* followed_statement;
     // A virtual table's constructor found the parsed schema of the database it reads stale and
     // failed its statement (SQLite may not parse schemas again inside the call): the statement
     // hook has the schemas read before SQLite runs the statement once more.
