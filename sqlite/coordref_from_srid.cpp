@@ -231,6 +231,21 @@ bool S_same_name(const WChar* a, const WChar* b)
 
 }  // namespace
 
+extern "C" void S_coordref_stamp(const GlobalFuncInfo* info, const SgCoordRef* cr, CoordRefStamp* stamp)
+{
+    stamp->epoch = info->catalog_epoch;
+    stamp->total_changes = info->connection ? sqlite3_total_changes(info->connection) : 0;
+    stamp->watched = 0;
+    for (int32_t i = 0; i < info->srid_cache_count; ++i)
+        if (info->srid_cache[i].coordref == cr) stamp->watched = info->srid_cache[i].watched;
+}
+
+extern "C" int S_coordref_stamp_current(const GlobalFuncInfo* info, const CoordRefStamp* stamp)
+{
+    if (stamp->epoch != info->catalog_epoch) return 0;
+    return stamp->watched || !info->connection || stamp->total_changes == sqlite3_total_changes(info->connection);
+}
+
 extern "C" int S_take_missing_srid(int* srid, int* geopackage)
 {
     if (!t_missing.noted) return 0;

@@ -42,6 +42,15 @@ struct SridCacheEntry {
     uint32_t confirmed_uses;
 };
 
+// What a coordinate reference kept beyond one call (with a statement's auxiliary data) was found
+// current under: it stays current while the connection's catalog epoch stands and, where its
+// table was not watched, the connection's change counter.
+struct CoordRefStamp {
+    uint64_t epoch;
+    int64_t total_changes;
+    int32_t watched;
+};
+
 struct GlobalFuncInfo {
     WChar database_name[GFI_NAME_UNITS];  // database of the last INSERT, SELECT or UPDATE, lower case
     WChar target_table[GFI_NAME_UNITS];   // table of the last INSERT or UPDATE, lower case
