@@ -149,8 +149,12 @@ void S_stamp(const GlobalFuncInfo* info, SridCacheEntry& e)
     e.file_version = S_file_version(info->connection, e.file);
     e.epoch = info->catalog_epoch;
     e.statement = info->statement_serial;
-    e.watched = S_catalog_watched(info, e.file, e.geopackage);
+    // (The watch is triggers: an application that turned triggers off has none.)
+    int triggers = 1;
+    if (info->connection) sqlite3_db_config(info->connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &triggers);
+    e.watched = triggers && S_catalog_watched(info, e.file, e.geopackage);
     e.total_changes = info->connection ? sqlite3_total_changes(info->connection) : 0;
+    e.in_transaction = info->connection && !sqlite3_get_autocommit(info->connection);
 }
 
 int S_cache_append(GlobalFuncInfo* info, const WChar* database, int geopackage, SgCoordRef* cr, const std::string& row)
@@ -168,7 +172,7 @@ int S_cache_append(GlobalFuncInfo* info, const WChar* database, int geopackage, 
     }
     info->srid_cache = static_cast<SridCacheEntry*>(grown);
     SridCacheEntry& e = info->srid_cache[info->srid_cache_count++];
-    e = {cr, name, geopackage, 0, text, file, 0, 0, 0, 0, 0, 0, UINT64_MAX, 0};
+    e = {cr, name, geopackage, 0, text, file, 0, 0, 0, 0, 0, 0, 0, UINT64_MAX, 0};
     S_stamp(info, e);
     return SQLITE_OK;
 }
@@ -196,7 +200,10 @@ bool S_current(GlobalFuncInfo* info, SridCacheEntry& e)
 {
     if (e.validating) return true;
     if (e.epoch != info->catalog_epoch) return false;
-    if (!e.watched && e.total_changes != sqlite3_total_changes(info->connection)) return false;
+    // (Unwatched, a rollback is seen as the end of the transaction the entry was found current in.)
+    if (!e.watched && (e.total_changes != sqlite3_total_changes(info->connection) ||
+                       (e.in_transaction && sqlite3_get_autocommit(info->connection))))
+        return false;
     // Found current by its file's version since the present statement started: within one
     // statement no other connection's commit becomes visible (its transaction holds its
     // snapshot). The statement is known only while the statement hook follows it: where the

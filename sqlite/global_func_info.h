@@ -36,6 +36,7 @@ struct SridCacheEntry {
     // counts the rows of every statement and trigger program as each ends) stands still.
     int32_t watched;
     int64_t total_changes;
+    int32_t in_transaction;  // found current inside a transaction (an unwatched entry holds until it ends)
     // The statement start (GlobalFuncInfo::statement_serial) in which it was last found current
     // by its file's version, and the lookups answered since without asking the version again.
     uint64_t confirmed_start;

@@ -271,6 +271,58 @@ TEST_P(ConnectionFollowsCatalog, OtherConnectionsAndRestores)
     std::filesystem::remove_all(std::filesystem::path(path).parent_path());
 }
 
+// Where the watch triggers are not (a catalog made while the application's trace callback replaces
+// the statement hook) or do not fire (triggers turned off), the systems are read again after each
+// statement of the connection that changed rows, and after its transaction ends.
+TEST(ConnectionFollowsUnwatchedCatalog, ReadsAgainAfterChangedRowsAndTransactionEnds)
+{
+    for (const Catalog catalog : {Catalog{false}, Catalog{true}}) {
+        SCOPED_TRACE(catalog.gpkg ? "GeoPackage" : "native");
+        const std::string path = scratch(catalog.gpkg ? "unwatched.gpkg" : "unwatched.db");
+        SqliteWithQuillet a(path.c_str());
+        ASSERT_TRUE(a.loaded());
+        int traced_statements = 0;
+        sqlite3_trace_v2(a.db(), SQLITE_TRACE_STMT, count_statements, &traced_statements);
+        if (catalog.gpkg) {
+            ASSERT_EQ(a.query("SELECT CreateGpkgTables(NULL, 'epsg')"), "10");
+            ASSERT_EQ(a.query("INSERT INTO gpkg_spatial_ref_sys (srs_name, srs_id, organization, organization_coordsys_id, "
+                              "definition) SELECT 'mine', 300001, 'me', 1, definition FROM gpkg_spatial_ref_sys WHERE "
+                              "srs_id = 32631"),
+                      "");
+        } else {
+            ASSERT_EQ(a.query("SELECT CreateOGCTables()"), "3");
+            ASSERT_EQ(a.query("INSERT INTO st_spatial_reference_systems (auth_name, auth_srid, srtext, falsex, falsey, "
+                              "xyunits) SELECT 'me', 1, srtext, falsex, falsey, xyunits FROM st_spatial_reference_systems "
+                              "WHERE srid = 32631"),
+                      "");
+        }
+        // A prepared UPDATE run twice inside a transaction, and a prepared ROLLBACK.
+        auto follows = [&](sqlite3* db) {
+            Prepared read(db, kEasting), update(db, catalog.set_zone(0, "?"));
+            Prepared begin(db, "BEGIN"), rollback(db, "ROLLBACK");
+            for (int round = 0; round < 2; ++round) {
+                ASSERT_EQ(read.run(), kZone31);
+                ASSERT_EQ(begin.run(), "");
+                ASSERT_EQ(update.run(32633), "");
+                EXPECT_EQ(read.run(), kZone33);
+                ASSERT_EQ(update.run(32637), "");
+                EXPECT_EQ(read.run(), kZone37);
+                ASSERT_EQ(rollback.run(), "");
+                EXPECT_EQ(read.run(), kZone31);
+            }
+        };
+        follows(a.db());
+        // A connection whose catalog is watched from its load, with triggers turned off.
+        SqliteWithQuillet w(path.c_str());
+        ASSERT_TRUE(w.loaded());
+        int set = 1;
+        sqlite3_db_config(w.db(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &set);
+        ASSERT_EQ(set, 0);
+        follows(w.db());
+        EXPECT_GT(traced_statements, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ConnectionFollowsCatalog,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& p) {

@@ -63,7 +63,7 @@ TEST(Startup, SecondLoadChangesNothing)
     EXPECT_EQ(load_again(conn.db()), SQLITE_OK);
     // The flag survives the second load, and the connection's tables are those of the first.
     EXPECT_EQ(conn.query("SELECT ActualMainIsReadOnly()"), "1");
-    EXPECT_EQ(conn.query("SELECT name FROM temp.sqlite_master ORDER BY name"), "st_vogrinfo");
+    EXPECT_EQ(conn.query("SELECT name FROM temp.sqlite_master ORDER BY name"), "st_catalog_watch\nst_vogrinfo");
 }
 
 TEST(Startup, ReadOnlyMainRefusesWritesToMainOnly)
