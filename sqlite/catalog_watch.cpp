@@ -31,6 +31,7 @@ struct CatalogWatch {
 namespace catalog_watch {
 
 constexpr const char* kTable = "st_catalog_watch";
+constexpr int kVtabInnocuousSince = 3031000;  // SQLITE_VTAB_INNOCUOUS
 constexpr const char* kTriggerPrefix = "st_srswatch ";
 struct Catalog {
     const char* table;
@@ -60,6 +61,9 @@ int S_Create(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out
         sqlite3_free(table);
         return rc;
     }
+    // Written by the watch triggers also under PRAGMA trusted_schema=OFF: it keeps nothing and
+    // moves only the connection's own epoch.
+    if (sqlite3_libversion_number() >= kVtabInnocuousSince) sqlite3_vtab_config(db, SQLITE_VTAB_INNOCUOUS);
     *out = &table->base;
     return SQLITE_OK;
 }
@@ -278,12 +282,12 @@ extern "C" void S_follow_catalog_watch(sqlite3* db, GlobalFuncInfo* info)
     CatalogWatch* w = info ? info->catalog_watch : nullptr;
     if (!w || !w->table_made) return;
     if (!sqlite3_get_autocommit(db) || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE) return;
-    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
-        if (sqlite3_stmt_busy(s) || !sqlite3_sql(s)) return;
     unsigned version = 0;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
     const bool same_schema = w->schema_epoch == info->schema_epoch && w->kind == info->is_geopackage;
     if (same_schema && w->main_version == version) return;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+        if (sqlite3_stmt_busy(s) || !sqlite3_sql(s)) return;
     // Main's content changed (a commit, a restore): its tables as SQLite's copy of the schema
     // holds them decide.
     if (same_schema && w->main_tables == catalog_watch::S_main_tables(db)) {

@@ -142,6 +142,20 @@ std::string S_row_text(sqlite3_stmt* stmt)
     return row;
 }
 
+// A digest of the statements of the connection running now, each with the count of its runs: it
+// changes when a statement starts, or runs again, or ends.
+uint64_t S_running(sqlite3* db)
+{
+    uint64_t digest = 1469598103934665603ull;
+    if (!db) return digest;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s)) {
+        if (!sqlite3_stmt_busy(s)) continue;
+        digest = (digest ^ reinterpret_cast<uintptr_t>(s)) * 1099511628211ull;
+        digest = (digest ^ static_cast<uint32_t>(sqlite3_stmt_status(s, SQLITE_STMTSTATUS_RUN, 0))) * 1099511628211ull;
+    }
+    return digest;
+}
+
 // What an entry was found current under now: the epoch, whether its table is watched, the
 // change counter and its file's version.
 void S_stamp(const GlobalFuncInfo* info, SridCacheEntry& e)
@@ -155,6 +169,7 @@ void S_stamp(const GlobalFuncInfo* info, SridCacheEntry& e)
     e.watched = triggers && S_catalog_watched(info, e.file, e.geopackage);
     e.total_changes = info->connection ? sqlite3_total_changes(info->connection) : 0;
     e.in_transaction = info->connection && !sqlite3_get_autocommit(info->connection);
+    e.running = S_running(info->connection);
 }
 
 int S_cache_append(GlobalFuncInfo* info, const WChar* database, int geopackage, SgCoordRef* cr, const std::string& row)
@@ -172,7 +187,7 @@ int S_cache_append(GlobalFuncInfo* info, const WChar* database, int geopackage, 
     }
     info->srid_cache = static_cast<SridCacheEntry*>(grown);
     SridCacheEntry& e = info->srid_cache[info->srid_cache_count++];
-    e = {cr, name, geopackage, 0, text, file, 0, 0, 0, 0, 0, 0, 0, UINT64_MAX, 0};
+    e = {cr, name, geopackage, 0, text, file, 0, 0, 0, 0, 0, 0, 0, 0, UINT64_MAX, 0};
     S_stamp(info, e);
     return SQLITE_OK;
 }
@@ -218,11 +233,12 @@ bool S_current(GlobalFuncInfo* info, SridCacheEntry& e)
     const bool hooked = followed && S_hook_follows(info);
     if (e.file_version != S_file_version(info->connection, e.file)) return false;
     // Without a transaction on the database SQLite has not looked at the file since its last
-    // one: the entry holds for the statement it was found current in, where the hook tells the
-    // statement; else the row is read again (which opens a transaction that lasts as long as the
-    // statement: later lookups of the statement find it open).
-    const bool current = (hooked && e.statement == info->statement_serial) ||
-                         (info->connection && sqlite3_txn_state(info->connection, e.file) != SQLITE_TXN_NONE);
+    // one: the entry holds for the statement it was found current in, which the hook tells, or
+    // else the statements running (a statement that reads no table of the file, whose lookups
+    // each open and close a transaction of their own, runs as long as they are the same).
+    bool current = (hooked && e.statement == info->statement_serial) ||
+                   (info->connection && sqlite3_txn_state(info->connection, e.file) != SQLITE_TXN_NONE);
+    if (!current && !hooked) current = e.running == S_running(info->connection);
     if (current && hooked) {
         e.confirmed_start = info->statement_serial;
         e.confirmed_uses = 0;

@@ -37,6 +37,9 @@ struct SridCacheEntry {
     int32_t watched;
     int64_t total_changes;
     int32_t in_transaction;  // found current inside a transaction (an unwatched entry holds until it ends)
+    // The statements running when it was last found current, as a digest of each one and its run
+    // (what tells a statement where the statement hook does not).
+    uint64_t running;
     // The statement start (GlobalFuncInfo::statement_serial) in which it was last found current
     // by its file's version, and the lookups answered since without asking the version again.
     uint64_t confirmed_start;

@@ -221,6 +221,12 @@ TEST_P(ConnectionFollowsCatalog, OwnChangesInsideTransactions)
     EXPECT_EQ(a.query("SELECT sum(e = CASE WHEN i <= 300 THEN " + kZone31 + " ELSE " + kZone37 + " END) FROM rows"),
               "600");
     EXPECT_EQ(read.run(), kZone37);
+
+    // Under PRAGMA trusted_schema=OFF too (the change is written through the watch).
+    ASSERT_EQ(a.query("PRAGMA trusted_schema = OFF; BEGIN; " + catalog.set_zone(33)), "");
+    EXPECT_EQ(read.run(), kZone33);
+    ASSERT_EQ(a.query("ROLLBACK"), "");
+    EXPECT_EQ(read.run(), kZone37);
 }
 
 TEST_P(ConnectionFollowsCatalog, OtherConnectionsAndRestores)
