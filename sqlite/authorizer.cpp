@@ -100,6 +100,7 @@ extern "C" int S_KIV_authorizer_function(void* p, int action, const char* arg1, 
 {
     auto* info = static_cast<GlobalFuncInfo*>(p);
     if (!info) return SQLITE_OK;
+    if (!info->lookup_preparing) ++info->prepares;
     // The connection's own watch table, written by the watch triggers, is no statement's target.
     if ((action == SQLITE_INSERT || action == SQLITE_READ) && S_is_catalog_watch_table(arg1) && database &&
         strcasecmp(database, "temp") == 0)

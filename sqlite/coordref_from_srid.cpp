@@ -43,9 +43,13 @@ int S_build_query(const WChar* database, const char* select, const char* table, 
 }
 
 // Prepares the lookup and steps it: SQLITE_ROW with a row, SQLITE_DONE without, or an error.
-int S_query_row(sqlite3* db, const SQLstring& sql, int srid, sqlite3_stmt** stmt)
+int S_query_row(sqlite3* db, GlobalFuncInfo* info, const SQLstring& sql, int srid, sqlite3_stmt** stmt)
 {
+    // (The lookup's own statement is not one of the statements that tell a new statement.)
+    const int32_t nested = info->lookup_preparing;
+    info->lookup_preparing = 1;
     int rc = sqlite3_prepare16_v2(db, sql.buffer, -1, stmt, nullptr);
+    info->lookup_preparing = nested;
     if (rc == SQLITE_OK) rc = sqlite3_bind_int(*stmt, 1, srid);
     if (rc == SQLITE_OK) rc = sqlite3_step(*stmt);
     return rc;
@@ -142,11 +146,13 @@ std::string S_row_text(sqlite3_stmt* stmt)
     return row;
 }
 
-// A digest of the statements of the connection running now, each with the count of its runs: it
-// changes when a statement starts, or runs again, or ends.
-uint64_t S_running(sqlite3* db)
+// A digest of the statements of the connection running now, each with the count of its runs, and
+// of the statements prepared: it changes when a statement starts, or runs again, or ends, and when
+// one is prepared (a statement made where another was freed may have its address).
+uint64_t S_running(const GlobalFuncInfo* info)
 {
-    uint64_t digest = 1469598103934665603ull;
+    sqlite3* db = info->connection;
+    uint64_t digest = (1469598103934665603ull ^ info->prepares) * 1099511628211ull;
     if (!db) return digest;
     for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s)) {
         if (!sqlite3_stmt_busy(s)) continue;
@@ -169,7 +175,7 @@ void S_stamp(const GlobalFuncInfo* info, SridCacheEntry& e)
     e.watched = triggers && S_catalog_watched(info, e.file, e.geopackage);
     e.total_changes = info->connection ? sqlite3_total_changes(info->connection) : 0;
     e.in_transaction = info->connection && !sqlite3_get_autocommit(info->connection);
-    e.running = S_running(info->connection);
+    e.running = S_running(info);
 }
 
 int S_cache_append(GlobalFuncInfo* info, const WChar* database, int geopackage, SgCoordRef* cr, const std::string& row)
@@ -238,7 +244,7 @@ bool S_current(GlobalFuncInfo* info, SridCacheEntry& e)
     // each open and close a transaction of their own, runs as long as they are the same).
     bool current = (hooked && e.statement == info->statement_serial) ||
                    (info->connection && sqlite3_txn_state(info->connection, e.file) != SQLITE_TXN_NONE);
-    if (!current && !hooked) current = e.running == S_running(info->connection);
+    if (!current && !hooked) current = e.running == S_running(info);
     if (current && hooked) {
         e.confirmed_start = info->statement_serial;
         e.confirmed_uses = 0;
@@ -409,7 +415,7 @@ extern "C" int S_coordref_from_srid_of(sqlite3* db, GlobalFuncInfo* info, const 
     std::string row;
     bool same = false;
     if (rc == SQLITE_OK) {
-        rc = S_query_row(db, sql, srid, &stmt);
+        rc = S_query_row(db, info, sql, srid, &stmt);
         if (rc == SQLITE_ROW) {
             row = S_row_text(stmt);
             same = known >= 0 && row == known_row;

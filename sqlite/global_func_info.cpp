@@ -108,6 +108,8 @@ extern "C" void S_restore_execution_info(GlobalFuncInfo* live, const GlobalFuncI
     live->catalog_watch = kept.catalog_watch;
     live->statements_followed = kept.statements_followed;
     live->followed_statement = kept.followed_statement;
+    live->prepares = kept.prepares;
+    live->lookup_preparing = kept.lookup_preparing;
 }
 
 extern "C" int S_is_rtree_subtable(const char* table, const GlobalFuncInfo* info)

@@ -122,6 +122,10 @@ struct GlobalFuncInfo {
     // also so when the application replaced the hook), and the innermost of them.
     int32_t statements_followed;
     const void* followed_statement;
+    // Counts the authorizer's calls, those of the SRID lookups' own statements (LOOKUP_PREPARING)
+    // aside: a statement prepared since an SRID cache entry was found current.
+    uint64_t prepares;
+    int32_t lookup_preparing;
     // A virtual table's constructor found the parsed schema of the database it reads stale and
     // failed its statement (SQLite may not parse schemas again inside the call): the statement
     // hook has the schemas read before SQLite runs the statement once more.

@@ -241,11 +241,14 @@ TEST_P(ConnectionFollowsCatalog, OtherConnectionsAndRestores)
     ASSERT_EQ(read.run(), kZone31);
     ASSERT_EQ(rows.run(), kZone31);
 
-    // Another connection's changes, each read by the next statement (one of 600 rows included).
+    // Another connection's changes, each read by the next statement (one of 600 rows included; one
+    // prepared anew, where SQLite may place it where the last one was).
     const std::pair<int, const std::string&> changes[] = {{37, kZone37}, {33, kZone33}, {31, kZone31}, {37, kZone37}};
+    EXPECT_EQ(a.query(kEasting), kZone31);
     for (const auto& [zone, easting] : changes) {
         SCOPED_TRACE(zone);
         ASSERT_EQ(b.query(catalog.set_zone(zone)), "");
+        EXPECT_EQ(a.query(kEasting), easting);
         EXPECT_EQ(rows.run(), easting);
         EXPECT_EQ(read.run(), easting);
     }
