@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <unicode/ustring.h>
 #include <initializer_list>
+#include "sqlite/catalog_watch.h"
 #include "sqlite/column_checks.h"
 #include "sqlite/global_func_info.h"
 #include "sqlite/sql_identifiers.h"
@@ -99,6 +100,11 @@ extern "C" int S_KIV_authorizer_function(void* p, int action, const char* arg1, 
 {
     auto* info = static_cast<GlobalFuncInfo*>(p);
     if (!info) return SQLITE_OK;
+    if (!info->lookup_preparing) ++info->prepares;
+    // The connection's own watch table, written by the watch triggers, is no statement's target.
+    if ((action == SQLITE_INSERT || action == SQLITE_READ) && S_is_catalog_watch_table(arg1) && database &&
+        strcasecmp(database, "temp") == 0)
+        return SQLITE_OK;
     bool writes = false;
     bool record = false;
     switch (action) {
@@ -129,6 +135,12 @@ extern "C" int S_KIV_authorizer_function(void* p, int action, const char* arg1, 
         ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && arg1 &&
          S_is_one_of(arg1, {"st_geometry_columns", "gpkg_geometry_columns", "gpkg_extensions"})))
         S_note_schema_change(info);
+    // A schema statement or a file attached or detached: the watches of the spatial reference
+    // tables are made again before they are relied on.
+    if ((writes && action != SQLITE_INSERT && action != SQLITE_UPDATE && action != SQLITE_DELETE) ||
+        action == SQLITE_ATTACH || action == SQLITE_DETACH || action == SQLITE_CREATE_TEMP_TABLE ||
+        action == SQLITE_DROP_TEMP_TABLE)
+        ++info->schema_epoch;
     // What the connection keeps of its catalogs (the SRID cache, the catalog kind of main) is
     // looked at again after a statement that may change them is prepared: a write into a spatial
     // reference or catalog table, a schema statement, a transaction's or a savepoint's end
@@ -138,8 +150,9 @@ extern "C" int S_KIV_authorizer_function(void* p, int action, const char* arg1, 
         action == SQLITE_TRANSACTION || action == SQLITE_SAVEPOINT || action == SQLITE_ATTACH ||
         action == SQLITE_DETACH ||
         ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && arg1 &&
-         S_is_one_of(arg1, {"st_spatial_reference_systems", "gpkg_spatial_ref_sys", "gpkg_contents",
-                            "gpkg_geometry_columns", "st_geometry_columns"})))
+         S_is_one_of(arg1, {"st_spatial_reference_systems", "st_aux_spatial_reference_systems",
+                            "gpkg_spatial_ref_sys", "gpkg_contents", "gpkg_geometry_columns",
+                            "st_geometry_columns"})))
         ++info->catalog_epoch;
     // The read-only rule looks at the database of this very action, so a write to another
     // database never lets a later write to main through, nor blocks a later read of main.

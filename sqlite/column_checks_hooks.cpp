@@ -25,6 +25,7 @@
 #include <new>
 #include <string>
 #include <vector>
+#include "sqlite/catalog_watch.h"
 #include "sqlite/column_checks.h"
 #include "sqlite/column_checks_work.h"
 #include "sqlite/c_firewall.h"
@@ -517,6 +518,13 @@ constexpr unsigned kHookEvents = SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE;
 
 int S_statement_hook(unsigned type, void* context, void* p, void* x);
 
+// What the SRID cache learns of the statements followed (global_func_info.h).
+void S_note_followed(GlobalFuncInfo* info, const ColumnCheckCache* state)
+{
+    info->statements_followed = static_cast<int32_t>(state->running.size());
+    info->followed_statement = state->running.empty() ? nullptr : state->running.back();
+}
+
 // Whether a statement of the connection is being prepared now: one under construction has no
 // text yet, and does not run. (An open blob handle's statement, an R-tree's node blob kept open
 // until its transaction ends among them, has no text either, but runs.)
@@ -565,6 +573,7 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
                 state->running.push_back(state->awaiting);
                 state->awaiting = nullptr;
                 S_follow_ends_only(db, info, state);
+                S_note_followed(info, state);
                 return 0;
             }
             if (state->awaiting == stmt || !S_preparing(db)) {
@@ -648,7 +657,12 @@ int S_statement_hook(unsigned type, void* context, void* p, void* x)
             state->starts_off = false;
             sqlite3_trace_v2(db, kHookEvents, S_FIREWALL(S_statement_hook), info);
         }
+        // The watches of the spatial reference tables follow the databases and their catalogs
+        // (made only where no statement runs or is being prepared, outside any transaction).
+        if (top && state->running.empty() && !S_preparing(db))
+            S_as_hook(info, state, [&] { S_follow_catalog_watch(db, info); });
     }
+    S_note_followed(info, state);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "shape/model/sg_status_map.h"
 #include "shape/model/sg_units.h"
 #include "shape/model/support/jxs_wstring.h"
+#include "sqlite/catalog_watch.h"
 #include "sqlite/db_queries.h"
 #include "sqlite/sql_identifiers.h"
 #include "sqlite/sql_text.h"
@@ -42,9 +43,13 @@ int S_build_query(const WChar* database, const char* select, const char* table, 
 }
 
 // Prepares the lookup and steps it: SQLITE_ROW with a row, SQLITE_DONE without, or an error.
-int S_query_row(sqlite3* db, const SQLstring& sql, int srid, sqlite3_stmt** stmt)
+int S_query_row(sqlite3* db, GlobalFuncInfo* info, const SQLstring& sql, int srid, sqlite3_stmt** stmt)
 {
+    // (The lookup's own statement is not one of the statements that tell a new statement.)
+    const int32_t nested = info->lookup_preparing;
+    info->lookup_preparing = 1;
     int rc = sqlite3_prepare16_v2(db, sql.buffer, -1, stmt, nullptr);
+    info->lookup_preparing = nested;
     if (rc == SQLITE_OK) rc = sqlite3_bind_int(*stmt, 1, srid);
     if (rc == SQLITE_OK) rc = sqlite3_step(*stmt);
     return rc;
@@ -141,6 +146,38 @@ std::string S_row_text(sqlite3_stmt* stmt)
     return row;
 }
 
+// A digest of the statements of the connection running now, each with the count of its runs, and
+// of the statements prepared: it changes when a statement starts, or runs again, or ends, and when
+// one is prepared (a statement made where another was freed may have its address).
+uint64_t S_running(const GlobalFuncInfo* info)
+{
+    sqlite3* db = info->connection;
+    uint64_t digest = (1469598103934665603ull ^ info->prepares) * 1099511628211ull;
+    if (!db) return digest;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s)) {
+        if (!sqlite3_stmt_busy(s)) continue;
+        digest = (digest ^ reinterpret_cast<uintptr_t>(s)) * 1099511628211ull;
+        digest = (digest ^ static_cast<uint32_t>(sqlite3_stmt_status(s, SQLITE_STMTSTATUS_RUN, 0))) * 1099511628211ull;
+    }
+    return digest;
+}
+
+// What an entry was found current under now: the epoch, whether its table is watched, the
+// change counter and its file's version.
+void S_stamp(const GlobalFuncInfo* info, SridCacheEntry& e)
+{
+    e.file_version = S_file_version(info->connection, e.file);
+    e.epoch = info->catalog_epoch;
+    e.statement = info->statement_serial;
+    // (The watch is triggers: an application that turned triggers off has none.)
+    int triggers = 1;
+    if (info->connection) sqlite3_db_config(info->connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &triggers);
+    e.watched = triggers && S_catalog_watched(info, e.file, e.geopackage);
+    e.total_changes = info->connection ? sqlite3_total_changes(info->connection) : 0;
+    e.in_transaction = info->connection && !sqlite3_get_autocommit(info->connection);
+    e.running = S_running(info);
+}
+
 int S_cache_append(GlobalFuncInfo* info, const WChar* database, int geopackage, SgCoordRef* cr, const std::string& row)
 {
     WChar* name = JXS_wstrdup(database ? database : u"");
@@ -155,35 +192,60 @@ int S_cache_append(GlobalFuncInfo* info, const WChar* database, int geopackage, 
         return SQLITE_NOMEM;
     }
     info->srid_cache = static_cast<SridCacheEntry*>(grown);
-    info->srid_cache[info->srid_cache_count++] = {
-        cr, name, geopackage, 0, text, file, S_file_version(info->connection, file), info->catalog_epoch,
-        info->statement_serial, 0, UINT64_MAX, 0};
+    SridCacheEntry& e = info->srid_cache[info->srid_cache_count++];
+    e = {cr, name, geopackage, 0, text, file, 0, 0, 0, 0, 0, 0, 0, 0, UINT64_MAX, 0};
+    S_stamp(info, e);
     return SQLITE_OK;
+}
+
+// Whether the statement hook still follows a running statement: false when the one it names
+// runs no more (the application replaced the hook while it ran), which is then forgotten.
+bool S_hook_follows(GlobalFuncInfo* info)
+{
+    if (info->statements_followed <= 0) return false;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(info->connection, nullptr); s; s = sqlite3_next_stmt(info->connection, s))
+        if (s == info->followed_statement) return sqlite3_stmt_busy(s) != 0;
+    info->statements_followed = 0;
+    return false;
 }
 
 // Whether the entry was found current under the connection's catalog epoch and the present
 // version of its database's content, as far as SQLite can tell it now.
-bool S_current(const GlobalFuncInfo* info, SridCacheEntry& e)
+// - This connection's own changes: the catalog epoch, which the watch of the table moves at
+//   every row changed (by any statement, trigger or function, inside a transaction or not) and
+//   at every rollback, and the authorizer when it prepares a statement that may change a
+//   catalog. An entry of a table not watched holds only while the change counter stands.
+// - Other connections' commits and copies into the file (a restore): SQLite's version of the
+//   file's content, which moves when a transaction of this connection starts on the file.
+bool S_current(GlobalFuncInfo* info, SridCacheEntry& e)
 {
     if (e.validating) return true;
     if (e.epoch != info->catalog_epoch) return false;
-    // Found current by its file's version since the present statement started: SQLite learns of
-    // another connection's commit only when a transaction starts, which within one statement the
-    // statement's own transaction or a statement of ours (whose start moves the count) does, and
-    // this connection's own changes move the catalog epoch. The lookups of one statement so
-    // answered are bounded, so that an entry is still looked at again now and then where the
-    // application took the statement hook over and the count stands still.
+    // (Unwatched, a rollback is seen as the end of the transaction the entry was found current in.)
+    if (!e.watched && (e.total_changes != sqlite3_total_changes(info->connection) ||
+                       (e.in_transaction && sqlite3_get_autocommit(info->connection))))
+        return false;
+    // Found current by its file's version since the present statement started: within one
+    // statement no other connection's commit becomes visible (its transaction holds its
+    // snapshot). The statement is known only while the statement hook follows it: where the
+    // application took the hook over, every lookup asks the version. The lookups of one statement
+    // so answered are bounded, and then the hook is asked whether it still follows it.
     constexpr uint32_t kConfirmedUses = 256;
-    if (e.confirmed_start == info->statement_serial && e.confirmed_uses < kConfirmedUses) {
+    const bool followed = info->statements_followed > 0;
+    if (followed && e.confirmed_start == info->statement_serial && e.confirmed_uses < kConfirmedUses) {
         ++e.confirmed_uses;
         return true;
     }
+    const bool hooked = followed && S_hook_follows(info);
     if (e.file_version != S_file_version(info->connection, e.file)) return false;
     // Without a transaction on the database SQLite has not looked at the file since its last
-    // one: the entry holds for the statement it was found current in.
-    const bool current = e.statement == info->statement_serial ||
-                         (info->connection && sqlite3_txn_state(info->connection, e.file) != SQLITE_TXN_NONE);
-    if (current) {
+    // one: the entry holds for the statement it was found current in, which the hook tells, or
+    // else the statements running (a statement that reads no table of the file, whose lookups
+    // each open and close a transaction of their own, runs as long as they are the same).
+    bool current = (hooked && e.statement == info->statement_serial) ||
+                   (info->connection && sqlite3_txn_state(info->connection, e.file) != SQLITE_TXN_NONE);
+    if (!current && !hooked) current = e.running == S_running(info);
+    if (current && hooked) {
         e.confirmed_start = info->statement_serial;
         e.confirmed_uses = 0;
     }
@@ -197,6 +259,21 @@ bool S_same_name(const WChar* a, const WChar* b)
 }
 
 }  // namespace
+
+extern "C" void S_coordref_stamp(const GlobalFuncInfo* info, const SgCoordRef* cr, CoordRefStamp* stamp)
+{
+    stamp->epoch = info->catalog_epoch;
+    stamp->total_changes = info->connection ? sqlite3_total_changes(info->connection) : 0;
+    stamp->watched = 0;
+    for (int32_t i = 0; i < info->srid_cache_count; ++i)
+        if (info->srid_cache[i].coordref == cr) stamp->watched = info->srid_cache[i].watched;
+}
+
+extern "C" int S_coordref_stamp_current(const GlobalFuncInfo* info, const CoordRefStamp* stamp)
+{
+    if (stamp->epoch != info->catalog_epoch) return 0;
+    return stamp->watched || !info->connection || stamp->total_changes == sqlite3_total_changes(info->connection);
+}
 
 extern "C" int S_take_missing_srid(int* srid, int* geopackage)
 {
@@ -265,7 +342,8 @@ SridCacheEntry* S_entry_of(const GlobalFuncInfo* info, const WChar* database, in
 SgCoordRef* S_cached_of(const GlobalFuncInfo* info, const WChar* database, int srid, int geopackage)
 {
     SridCacheEntry* e = S_entry_of(info, database, srid, geopackage);
-    return e && S_current(info, *e) ? e->coordref : nullptr;
+    // (Finding an entry current notes when and how, as the lookups do.)
+    return e && S_current(const_cast<GlobalFuncInfo*>(info), *e) ? e->coordref : nullptr;
 }
 }  // namespace
 
@@ -288,6 +366,21 @@ extern "C" int S_coordref_from_srid(sqlite3* db, GlobalFuncInfo* info, const Glo
 extern "C" int S_coordref_from_srid_in(sqlite3* db, GlobalFuncInfo* info, const WChar* database, int srid,
                                        SgCoordRef** coordref, int* status)
 {
+    // The catalog of main (or of temp, which reads main's) in the kind main holds now: another
+    // connection or a restore may have turned it into a GeoPackage or back, which SQLite may
+    // learn only as the lookup's own statement reads the file (it then reads its schema again,
+    // and the lookup fails on the catalog of the kind that was): the kind is looked at again
+    // then, and the lookup made once more where it changed.
+    const bool main_catalog = !database || !database[0] || !S_ascii_casecmpW(database, u"main") ||
+                              !S_ascii_casecmpW(database, u"temp");
+    if (!main_catalog) return S_coordref_from_srid_of(db, info, database, srid, info->is_geopackage ? 1 : 0, coordref, status);
+    if (SridCacheEntry* e = S_entry_of(info, database, srid, info->is_geopackage ? 1 : 0); !e || !S_current(info, *e))
+        S_follow_main_catalog(db, info);
+    const int kind = info->is_geopackage;
+    int rc = S_coordref_from_srid_of(db, info, database, srid, kind ? 1 : 0, coordref, status);
+    if (rc == SQLITE_OK || rc == SQLITE_NOMEM) return rc;
+    S_follow_main_catalog(db, info);
+    if (info->is_geopackage == kind) return rc;
     return S_coordref_from_srid_of(db, info, database, srid, info->is_geopackage ? 1 : 0, coordref, status);
 }
 
@@ -322,7 +415,7 @@ extern "C" int S_coordref_from_srid_of(sqlite3* db, GlobalFuncInfo* info, const 
     std::string row;
     bool same = false;
     if (rc == SQLITE_OK) {
-        rc = S_query_row(db, sql, srid, &stmt);
+        rc = S_query_row(db, info, sql, srid, &stmt);
         if (rc == SQLITE_ROW) {
             row = S_row_text(stmt);
             same = known >= 0 && row == known_row;
@@ -344,9 +437,7 @@ extern "C" int S_coordref_from_srid_of(sqlite3* db, GlobalFuncInfo* info, const 
     if (known >= 0) info->srid_cache[known].validating = 0;
     if (rc == SQLITE_OK && same) {
         SridCacheEntry& e = info->srid_cache[known];
-        e.file_version = S_file_version(info->connection, e.file);
-        e.epoch = info->catalog_epoch;
-        e.statement = info->statement_serial;
+        S_stamp(info, e);
         *coordref = e.coordref;
         return SQLITE_OK;
     }

@@ -30,6 +30,12 @@ int S_native_coordref_on_geopackage(sqlite3* db, GlobalFuncInfo* info, const WCh
 // The cached coordinate reference of SRID in DATABASE, read from the connection's catalog form,
 // or null; runs no SQL.
 SgCoordRef* S_coordref_cached(const GlobalFuncInfo* info, const WChar* database, int srid);
+// Notes in STAMP what CR, a coordinate reference the lookups answered, is current under now;
+// S_coordref_stamp_current answers whether it still is (a change of the row by this connection,
+// in the same statement too, makes it not; another connection's becomes visible to the next
+// statement only, whose auxiliary data is new).
+void S_coordref_stamp(const GlobalFuncInfo* info, const SgCoordRef* cr, CoordRefStamp* stamp);
+int S_coordref_stamp_current(const GlobalFuncInfo* info, const CoordRefStamp* stamp);
 // The SRID the calling thread's last lookup found no row of (a lookup that answers -255 notes
 // it), and whether that catalog was a GeoPackage one; false when none is noted. Taking it clears
 // it: a report of -255 names the SRID with it.

@@ -12,6 +12,7 @@ SQLITE_EXTENSION_INIT1
 
 #include "sqlite/c_firewall.h"
 #include "sqlite/catalog_names.h"
+#include "sqlite/catalog_watch.h"
 #include "sqlite/column_checks.h"
 #include "sqlite/db_queries.h"
 #include "sqlite/function_registry.h"
@@ -75,6 +76,7 @@ struct Registered {
     const char* modules[4] = {};
     int module_count = 0;
     bool ogr_info_table = false;
+    bool catalog_watch = false;
 };
 
 // Registers a module and notes it.
@@ -104,7 +106,10 @@ int S_register_all(sqlite3* db, GlobalFuncInfo* info, Registered* done)
                       nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
     done->ogr_info_table = true;
-    return S_register_function_stage(db, info, FunctionStage::Remaining, &done->functions);
+    if ((rc = S_register_function_stage(db, info, FunctionStage::Remaining, &done->functions)) != SQLITE_OK) return rc;
+    // The watch over the spatial reference tables, which the SRID cache follows.
+    done->catalog_watch = true;
+    return S_start_catalog_watch(db, info);
 }
 
 // A load that failed takes back what it registered, so that the connection has none of the
@@ -113,6 +118,7 @@ int S_register_all(sqlite3* db, GlobalFuncInfo* info, Registered* done)
 // the context.
 void S_take_back(sqlite3* db, GlobalFuncInfo* info, const Registered& done)
 {
+    if (done.catalog_watch) S_drop_catalog_watch(db);
     if (done.ogr_info_table) sqlite3_exec(db, "DROP TABLE IF EXISTS temp.st_vogrinfo", nullptr, nullptr, nullptr);
     // The table of the GeoPackage index that S_geopackage_virtual_index_create made with its module.
     if (info->is_geopackage)

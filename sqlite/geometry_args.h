@@ -12,6 +12,7 @@
 // Auxiliary data of the SRID argument: its coordinate reference (cached, borrowed).
 struct GeometryInfo {
     SgCoordRef* coordref;
+    CoordRefStamp stamp;  // what it was found current under (coordref_from_srid.h)
     // Constructors: 1 once a built blob was offered to SQLite with the first argument, -1 once
     // SQLite dropped it before the next row (the argument varies), after which none is offered.
     int blob_offered;

@@ -95,6 +95,7 @@ int S_new_geometry_info(sqlite3_context* context, const char* name, int srid, Ge
         else db_report_kiv_error(context, name, status == DB_SRID_NOT_FOUND ? status : JXS_map_shape_error_to_kiv(status), 1);
         return 0;
     }
+    S_coordref_stamp(live, info->coordref, &info->stamp);
     *out = info;
     return 1;
 }
@@ -185,6 +186,9 @@ void S_geometry_main(sqlite3_context* context, sqlite3_value** argv, Encoding en
     }
     const int srid = sqlite3_value_int(argv[1]);
     auto* geo_info = static_cast<GeometryInfo*>(sqlite3_get_auxdata(context, 1));
+    // A system this statement redefined is looked up again, and the value built again.
+    if (geo_info && !S_coordref_stamp_current(static_cast<GlobalFuncInfo*>(sqlite3_user_data(context)), &geo_info->stamp))
+        geo_info = nullptr;
     if (blob_cached && geo_info && blob_info->blob) {
         sqlite3_result_blob64(context, blob_info->blob, static_cast<sqlite3_uint64>(blob_info->length),
                               SQLITE_TRANSIENT);

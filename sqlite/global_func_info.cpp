@@ -8,6 +8,7 @@
 #include "shape/model/support/jxs_mutex.h"
 #include "shape/model/support/jxs_wstring.h"
 #include "shape/model/sg_coordref.h"
+#include "sqlite/catalog_watch.h"
 #include "sqlite/column_checks.h"
 #include "sqlite/geometry_args.h"
 
@@ -59,6 +60,7 @@ extern "C" void S_free_GlobalFuncInfo(void* p)
     S_free_srid_cache(info);
     S_free_row_work(info->row_work);
     S_free_column_checks(info->column_checks);
+    S_free_catalog_watch(info->catalog_watch);
     sqlite3_free(info);
 }
 
@@ -102,6 +104,12 @@ extern "C" void S_restore_execution_info(GlobalFuncInfo* live, const GlobalFuncI
     live->statement_serial = kept.statement_serial;
     live->main_file_version = kept.main_file_version;
     live->main_epoch = kept.main_epoch;
+    live->schema_epoch = kept.schema_epoch;
+    live->catalog_watch = kept.catalog_watch;
+    live->statements_followed = kept.statements_followed;
+    live->followed_statement = kept.followed_statement;
+    live->prepares = kept.prepares;
+    live->lookup_preparing = kept.lookup_preparing;
 }
 
 extern "C" int S_is_rtree_subtable(const char* table, const GlobalFuncInfo* info)

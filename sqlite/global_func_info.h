@@ -7,6 +7,7 @@
 #include "sqlite/sqlite_host.h"
 
 struct SgCoordRef;
+struct CatalogWatch;
 
 // Lengths of the name fields, terminator included.
 #define GFI_NAME_UNITS 256
@@ -29,10 +30,29 @@ struct SridCacheEntry {
     uint64_t epoch;         // the connection's catalog epoch then
     uint64_t statement;     // the connection's statement serial then
     int32_t validating;     // its row is being read again: nested lookups take it as it stands
+    // Whether its table was watched when it was last found current (catalog_watch.h): then every
+    // change of the row by this connection moves the catalog epoch. An entry of a table not
+    // watched holds only while the connection's change counter (sqlite3_total_changes, which
+    // counts the rows of every statement and trigger program as each ends) stands still.
+    int32_t watched;
+    int64_t total_changes;
+    int32_t in_transaction;  // found current inside a transaction (an unwatched entry holds until it ends)
+    // The statements running when it was last found current, as a digest of each one and its run
+    // (what tells a statement where the statement hook does not).
+    uint64_t running;
     // The statement start (GlobalFuncInfo::statement_serial) in which it was last found current
     // by its file's version, and the lookups answered since without asking the version again.
     uint64_t confirmed_start;
     uint32_t confirmed_uses;
+};
+
+// What a coordinate reference kept beyond one call (with a statement's auxiliary data) was found
+// current under: it stays current while the connection's catalog epoch stands and, where its
+// table was not watched, the connection's change counter.
+struct CoordRefStamp {
+    uint64_t epoch;
+    int64_t total_changes;
+    int32_t watched;
 };
 
 struct GlobalFuncInfo {
@@ -93,6 +113,19 @@ struct GlobalFuncInfo {
     uint64_t statement_serial;  // counts the top-level statements the statement hook saw start
     uint32_t main_file_version;
     uint64_t main_epoch;
+    // Counts the schema statements and the files attached or detached that the authorizer saw
+    // prepared: the watches of the spatial reference tables are known only under the count they
+    // were made under (catalog_watch.h).
+    uint64_t schema_epoch;
+    struct CatalogWatch* catalog_watch;
+    // The statements the statement hook follows as running now (0 when it follows none, which is
+    // also so when the application replaced the hook), and the innermost of them.
+    int32_t statements_followed;
+    const void* followed_statement;
+    // Counts the authorizer's calls, those of the SRID lookups' own statements (LOOKUP_PREPARING)
+    // aside: a statement prepared since an SRID cache entry was found current.
+    uint64_t prepares;
+    int32_t lookup_preparing;
     // A virtual table's constructor found the parsed schema of the database it reads stale and
     // failed its statement (SQLite may not parse schemas again inside the call): the statement
     // hook has the schemas read before SQLite runs the statement once more.

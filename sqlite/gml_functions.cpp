@@ -284,6 +284,7 @@ int S_new_geometry_info(sqlite3_context* context, const char* name, int srid, Ge
         else db_report_kiv_error(context, name, status == DB_SRID_NOT_FOUND ? status : JXS_map_shape_error_to_kiv(status), 1);
         return 0;
     }
+    S_coordref_stamp(live, info->coordref, &info->stamp);
     *out = info;
     return 1;
 }
@@ -907,6 +908,8 @@ extern "C" void S_ST_GeomFromGML_function(sqlite3_context* context, int argc, sq
         if (sqlite3_value_type(argv[1]) != SQLITE_INTEGER) return db_report_message(context, "Invalid type for argument 2 for %s", name);
         srid = sqlite3_value_int(argv[1]);
         geo_info = static_cast<GeometryInfo*>(sqlite3_get_auxdata(context, 1));
+        // A system this statement redefined is looked up again, and the value built again.
+        if (geo_info && !S_coordref_stamp_current(info, &geo_info->stamp)) geo_info = nullptr;
     }
     // The GML (and the SRID, when given) are those of the cached blob.
     if (blob_info && blob_info->blob && (argc == 1 || geo_info)) {

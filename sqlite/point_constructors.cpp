@@ -124,6 +124,9 @@ bool S_plain_point_result(sqlite3_context* context, GeometryInfo* info, const Re
 void S_geometry_main(sqlite3_context* context, int srid_index, int srid, const Request& r)
 {
     auto* info = static_cast<GeometryInfo*>(sqlite3_get_auxdata(context, srid_index));
+    // (A system this statement redefined is looked up again.)
+    if (info && !S_coordref_stamp_current(static_cast<GlobalFuncInfo*>(sqlite3_user_data(context)), &info->stamp))
+        info = nullptr;
     const bool cached = info != nullptr;
     if (!cached) {
         info = static_cast<GeometryInfo*>(sqlite3_malloc(sizeof(GeometryInfo)));
@@ -142,6 +145,7 @@ void S_geometry_main(sqlite3_context* context, int srid_index, int srid, const R
                                        status == DB_SRID_NOT_FOUND ? status : JXS_map_shape_error_to_kiv(status), 1);
         }
         S_restore_execution_context(context, &snapshot);
+        S_coordref_stamp(live, info->coordref, &info->stamp);
     }
     auto release = [&]() {
         if (!cached) sqlite3_free(info);

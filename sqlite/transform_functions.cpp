@@ -78,6 +78,7 @@ TransformInfo* S_new_transform_info(sqlite3_context* context, int srid, const Gl
     sqlite3* db = sqlite3_context_db_handle(context);
     int status = 0;
     const int rc = S_coordref_from_srid(db, live, snapshot, srid, &info->coordref, &status);
+    if (rc == SQLITE_OK && status == 0) S_coordref_stamp(live, info->coordref, &info->stamp);
     if (rc != SQLITE_OK || status != 0) {
         S_free_TransformInfo(t);
         if (rc == SQLITE_NOMEM) sqlite3_result_error_nomem(context);
@@ -150,6 +151,10 @@ void S_Transform_Main(sqlite3_context* context, sqlite3_value** argv, int srid, 
 {
     const InterruptScope interrupts(context);
     auto* t = static_cast<TransformInfo*>(sqlite3_get_auxdata(context, 1));
+    // A target redefined by this statement (its trigger or a function) is read again: the record
+    // is made anew and replaces the kept one.
+    if (t && !S_coordref_stamp_current(static_cast<GlobalFuncInfo*>(sqlite3_user_data(context)), &t->info.stamp))
+        t = nullptr;
     const bool cached = t != nullptr;
     // The argument decodes into the connection's per-row storage and the result is built in
     // it, so that a row allocates little beyond the conversion itself.

@@ -63,7 +63,7 @@ TEST(Startup, SecondLoadChangesNothing)
     EXPECT_EQ(load_again(conn.db()), SQLITE_OK);
     // The flag survives the second load, and the connection's tables are those of the first.
     EXPECT_EQ(conn.query("SELECT ActualMainIsReadOnly()"), "1");
-    EXPECT_EQ(conn.query("SELECT name FROM temp.sqlite_master ORDER BY name"), "st_vogrinfo");
+    EXPECT_EQ(conn.query("SELECT name FROM temp.sqlite_master ORDER BY name"), "st_catalog_watch\nst_vogrinfo");
 }
 
 TEST(Startup, ReadOnlyMainRefusesWritesToMainOnly)
@@ -192,12 +192,15 @@ TEST_F(GeoPackageStartup, UsesTheGeoPackageSpatialFilterModule)
     EXPECT_EQ(conn.query("SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_module_list "
                          "WHERE name IN ('VTSpIndex', 'GPVTSpIndex') ORDER BY name)"),
               "GPVTSpIndex");
-    // Beside the spatial-filter and OGR tables, the checks of the layer's geometry column and
-    // the watches of its catalog: TEMP objects of the connection, none of them in the file.
+    // Beside the spatial-filter and OGR tables, the checks of the layer's geometry column, the
+    // watches of its catalog and of its spatial reference table: TEMP objects of the connection,
+    // none of them in the file.
     EXPECT_EQ(conn.query("SELECT group_concat(name, ',') FROM (SELECT name FROM temp.sqlite_master ORDER BY name)"),
-              "st_colcheck catalog delete 4:main.gpkg_geometry_columns,st_colcheck catalog insert "
+              "st_catalog_watch,st_colcheck catalog delete 4:main.gpkg_geometry_columns,st_colcheck catalog insert "
               "4:main.gpkg_geometry_columns,st_colcheck catalog update 4:main.gpkg_geometry_columns,st_colcheck insert "
-              "4:main.points.geom,st_colcheck update 4:main.points.geom,st_gpvtspindex_interface,st_vogrinfo");
+              "4:main.points.geom,st_colcheck update 4:main.points.geom,st_gpvtspindex_interface,st_srswatch DELETE "
+              "4:main.gpkg_spatial_ref_sys,st_srswatch INSERT 4:main.gpkg_spatial_ref_sys,st_srswatch UPDATE "
+              "4:main.gpkg_spatial_ref_sys,st_vogrinfo");
     EXPECT_EQ(conn.query("SELECT group_concat(name, ',') FROM pragma_table_info('st_gpvtspindex_interface')"),
               "f_geometry_column,f_database,f_table_name,filter_shape");
     // Reads of the GeoPackage catalog are not the statement's read table; feature tables are.
