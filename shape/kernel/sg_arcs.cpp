@@ -40,7 +40,9 @@ int32_t step_index(const SgCircleTemplate& t, int32_t code)
     return lo > 0 ? lo - 1 : 0;
 }
 
-int64_t grid(double v) { return static_cast<int64_t>(v + 0.5); }
+/* The grid value of origin + v, half up, without forming the sum in double (which beyond 2^51
+ * steps by half a unit or more). */
+int64_t grid(int64_t origin, double v) { return origin + static_cast<int64_t>(floor(v + 0.5)); }
 
 } // namespace
 
@@ -84,8 +86,7 @@ int32_t SgsTemplateArcSegment(const SgSimpleIntPoint* start, const SgSimpleIntPo
     for (int32_t k = is + 1; k <= ie; ++k) {
         if (out_end && out + j >= out_end) return SG_TOO_MANY_POINTS;
         const SgCircleTemplateStep& step = circle->steps[k % circle->n];
-        const SgSimpleIntPoint p = {grid(radius * step.cosine + static_cast<double>(c.x)),
-                                    grid(static_cast<double>(c.y) + radius * step.sine)};
+        const SgSimpleIntPoint p = {grid(c.x, radius * step.cosine), grid(c.y, radius * step.sine)};
         out[j] = p;
         /* Points closer than tol to the last kept one are overwritten by the next. */
         if (llabs(p.x - out[j - 1].x) >= tol || llabs(p.y - out[j - 1].y) >= tol) ++j;

@@ -1,6 +1,6 @@
 /* Segment intersection on the system grid: the crossing of two segments from one shared
- * determinant (in double, over int64 differences), rounded back to the grid by adding one
- * half and truncating; the point-on-segment test through the perpendicular foot; the 3D
+ * determinant (in double, over int64 differences), rounded back to the grid half up as an
+ * offset from the first segment's start; the point-on-segment test through the perpendicular foot; the 3D
  * variant that also matches heights. Pure functions. */
 #include "shape/kernel/sg_segment.h"
 #include "shape/kernel/sg_path_length.h"
@@ -14,7 +14,9 @@ constexpr double kTwo53 = 9007199254740992.0;
 constexpr double kTwo63 = 9223372036854775808.0;
 
 inline double diff(int64_t a, int64_t b) { return static_cast<double>(a - b); }
-inline int64_t to_grid(double v) { return static_cast<int64_t>(v + 0.5); }
+/* The grid value of origin + v, half up. The sum is not formed in double: beyond 2^51 a double
+ * steps by half a unit or more, and the rounded point would move by a unit. */
+inline int64_t to_grid(int64_t origin, double v) { return origin + static_cast<int64_t>(floor(v + 0.5)); }
 inline int64_t min64(int64_t a, int64_t b) { return a < b ? a : b; }
 inline int64_t max64(int64_t a, int64_t b) { return a > b ? a : b; }
 
@@ -71,7 +73,7 @@ int SgsLinSect(const SgSimpleIntPoint* seg1, const SgSimpleIntPoint* seg2, SgSim
     const double y = t * d.dy + static_cast<double>(seg1[0].y);
     /* 2^63 itself has no int64 form, so it counts as out of range as well. */
     if (!(x >= 0.0 && x < kTwo63 && y >= 0.0 && y < kTwo63)) return SG_SECT_NONE;
-    const SgSimpleIntPoint r = {to_grid(x), to_grid(y)};
+    const SgSimpleIntPoint r = {to_grid(seg1[0].x, t * d.dx), to_grid(seg1[0].y, t * d.dy)};
     *out = r;
     if (inside) return SG_SECT_POINT;
     /* Parameters just outside an end in floating point: the grid point decides. */
@@ -155,8 +157,8 @@ int SgsPerp(const SgSimpleIntPoint* seg, const SgSimpleIntPoint* point, SgSimple
     } else {
         const double u =
             (diff(point->x, seg[0].x) * dx + diff(point->y, seg[0].y) * dy) / l2;
-        out->x = to_grid(u * dx + static_cast<double>(seg[0].x));
-        out->y = to_grid(u * dy + static_cast<double>(seg[0].y));
+        out->x = to_grid(seg[0].x, u * dx);
+        out->y = to_grid(seg[0].y, u * dy);
     }
     return point_in_box(*out, seg);
 }

@@ -1,5 +1,5 @@
-/* What an overlay of two areas answers where no area of the part asked for survives on the
- * grid. A sliver thinner than the grid collapses when its crossings are rounded: its two sides
+/* What the intersection of two areas answers where no common area survives on the grid. A
+ * sliver thinner than the grid collapses when its crossings are rounded: its two sides
  * then run along the same stretches, which the area engine cancels, so it finds nothing. The
  * boundary of a part is made of pieces of the two areas' boundaries, each inside or outside the
  * other area (found by the line-area overlay); a stretch that boundary runs along twice is a
@@ -372,22 +372,6 @@ SgStatus collapsed_answer(SgShape* first, SgShape* second, SgShape* first_lines,
     return replace_list(lines, points, count, list);
 }
 
-/* The lines the wanted parts collapsed to, into result. */
-SgStatus one_sided_answer(SgShape* first, SgShape* second, std::initializer_list<Collapse> parts, SgShape* result)
-{
-    ShapePtr first_lines, second_lines;
-    if (SgStatus st = new_shape(first->coordref, first_lines)) return st;
-    if (SgStatus st = new_shape(second->coordref, second_lines)) return st;
-    if (SgStatus st = boundary_lines(first, first_lines.get())) return st;
-    if (SgStatus st = boundary_lines(second, second_lines.get())) return st;
-    std::vector<Segment> twice;
-    if (SgStatus st = stretches(first, second, first_lines.get(), second_lines.get(), parts, twice)) return st;
-    if (twice.empty()) return SG_SUCCESS;
-    ShapePtr lines;
-    if (SgStatus st = lines_of(twice, first->coordref, lines)) return st;
-    return SgsShapeDuplicate(lines.get(), result);
-}
-
 } // namespace collapse_detail
 
 SgStatus collapsed_intersection(SgShape* first, SgShape* second, SgShape* first_lines, SgShape* second_lines,
@@ -406,20 +390,6 @@ SgStatus collapsed_intersection(SgShape* first, SgShape* second, SgShape* first_
         *list = nullptr;
     }
     return st;
-}
-
-SgStatus collapsed_one_sided(SgShape* first, SgShape* second, std::initializer_list<Collapse> parts, SgShape* result)
-{
-    SgStatus st;
-    try {
-        st = collapse_detail::one_sided_answer(first, second, parts, result);
-    } catch (const std::bad_alloc&) {
-        st = SG_OUT_OF_MEMORY;
-    }
-    /* Only a lack of memory fails the operation: what the parts collapsed to is otherwise
-       found or not, and the area answer, empty, stands. */
-    if (st != SG_SUCCESS) SgsShapeMakeEmpty(result);
-    return st == SG_OUT_OF_MEMORY ? st : SG_SUCCESS;
 }
 
 } // namespace sgops

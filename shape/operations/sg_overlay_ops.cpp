@@ -40,6 +40,9 @@ struct Outputs {
     SgShape* first_only;
     SgShape*** list;
     SgShape* second_only;
+    /* Area kind: the one-sided outputs asked for (SG_OVERLAY_FIRST_ONLY, _SECOND_ONLY) that
+     * came out empty while their operand's area is not accounted for by the common part. */
+    int lost = 0;
 };
 
 bool is_point(const SgShape* s) { return (s->entity & 0xff) == SG_ENTITY_POINT; }
@@ -384,6 +387,30 @@ double boundary_length(const SgShape* s)
 
 double output_area(const SgShape* s) { return s ? std::fabs(s->area) : 0.0; }
 
+/* The one-sided outputs the flags ask for that the engine left empty while the common part is
+ * not their operand as given: its area differs (areas of rings on the grid are whole
+ * multiples of half a square unit; the relative term covers the sums' rounding).
+ * The vertex-on-segment test takes a vertex within about 0.7 of a unit of a side for one on
+ * it, and the side is drawn through it: a vertex of one area near both sides of a corner of
+ * the other cuts both there, and the corner folds into a spike out and back, its ground lost
+ * before any face is traced; sides drawn out to the other's vertices can gain as much
+ * elsewhere. Nothing of the operand is then left outside the other, and the difference would
+ * be the collapsed spike, a line. An operand that lies inside the other as given is the
+ * common part exactly. */
+int lost_outputs(const SgShape* first, const SgShape* second, const SgOverlayResult& r, int flags)
+{
+    if (!envelopes_meet(first->envelope, second->envelope)) return 0;
+    const double common = output_area(r.common);
+    const auto moved = [common](const SgShape* operand) {
+        const double area = std::fabs(SgsShapeArea(operand));
+        return std::fabs(area - common) > 0.25 + 1e-12 * area;
+    };
+    int lost = 0;
+    if ((flags & SG_OVERLAY_FIRST_ONLY) && !r.first_only && moved(first)) lost |= SG_OVERLAY_FIRST_ONLY;
+    if ((flags & SG_OVERLAY_SECOND_ONLY) && !r.second_only && moved(second)) lost |= SG_OVERLAY_SECOND_ONLY;
+    return lost;
+}
+
 /* Whether the engine's three outputs account for each operand's area: what only one operand
  * covers and what both cover make up that operand, give or take what rounding the crossings
  * to the grid moves (each side by less than a unit) and the slivers merged into their
@@ -418,6 +445,7 @@ SgStatus area_area(SgShape* first, SgShape* second, Outputs& o, int flags, bool 
 {
     SgsShapeMakeEmpty(o.first_only);
     SgsShapeMakeEmpty(o.second_only);
+    o.lost = 0;
     const double ratio = (first->flags & SG_FLAG_POINTS_GENERATED) ? kMaxElongationGenerated : kMaxElongation;
     SgOverlayResult r = {};
     if (SgStatus st = sgov::overlay_areas(first, second, &r, kMinRingArea, ratio, snapped, kept)) return st;
@@ -425,6 +453,7 @@ SgStatus area_area(SgShape* first, SgShape* second, Outputs& o, int flags, bool 
         SgsFreeOverlay(&r.block);
         return SG_NO_RESULT;
     }
+    o.lost = lost_outputs(first, second, r, flags);
     SgStatus st = SG_SUCCESS;
     const auto keep = [&st](SgStatus s) {
         if (st == SG_SUCCESS) st = s;
@@ -533,11 +562,47 @@ SgStatus scale_back_outputs(const Factor& k, Outputs& o, int flags)
     return settle_outputs(o, flags);
 }
 
+SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int force, bool snapped = false,
+                 sgov::KeptSegmentTests* kept_tests = nullptr);
+
+bool has_area(const SgShape* s) { return (s->entity & 0xff) == SG_ENTITY_AREA && s->numpts > 0; }
+
+/* Outputs the operands' own grid lost (Outputs::lost): the overlay once more at the finest
+ * resolution, where no vertex lies near a side it does not lie on, its answer brought back to
+ * the grid. Its outputs replace the first ones when every lost output has an area there;
+ * otherwise (the ground was a sliver the grid cannot hold, or the attempt failed) the first
+ * ones stay. 0 or a status (memory refused). */
+SgStatus recover_lost(SgShape* first, SgShape* second, Outputs& o, int flags)
+{
+    ShapePtr one, two;
+    SgStatus st = new_shape(first->coordref, one);
+    if (st == SG_SUCCESS) st = new_shape(first->coordref, two);
+    if (st != SG_SUCCESS) return st;
+    int32_t count = 0;
+    SgShape** list = nullptr;
+    Outputs finer = {&count, one.get(), &list, two.get()};
+    st = overlay(first, second, finer, flags, 1);
+    const bool found = st == SG_SUCCESS && (!(o.lost & SG_OVERLAY_FIRST_ONLY) || has_area(one.get())) &&
+                       (!(o.lost & SG_OVERLAY_SECOND_ONLY) || has_area(two.get()));
+    if (!found) {
+        free_list(finer);
+        return st == SG_OUT_OF_MEMORY ? st : SG_SUCCESS;
+    }
+    free_list(o);
+    *o.list = list;
+    *o.count = count;
+    SgsShapeMakeEmpty(o.first_only);
+    SgsShapeMakeEmpty(o.second_only);
+    if (one->numpts > 0) st = SgsShapeDuplicate(one.get(), o.first_only);
+    if (st == SG_SUCCESS && two->numpts > 0) st = SgsShapeDuplicate(two.get(), o.second_only);
+    return st;
+}
+
 /* Steps 4 to 9 of the driver on checked, distinct, non-nil operands. snapped: the attempt at
  * the operands' own resolution with sides cut at the rounded crossings they pass near, which
  * starts from the segment tests the first attempt kept in kept_tests. */
-SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int force, bool snapped = false,
-                 sgov::KeptSegmentTests* kept_tests = nullptr)
+SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int force, bool snapped,
+                 sgov::KeptSegmentTests* kept_tests)
 {
     if (!SgCoordRefIsEqual(first->coordref, second->coordref)) return SG_COORDREFS_INCOMPATIBLE;
     for (SgShape* s : {first, second}) {
@@ -572,6 +637,7 @@ SgStatus overlay(SgShape* first, SgShape* second, Outputs& o, int flags, int for
         if (st == SG_SUCCESS) st = scale_back_outputs(k, o, flags);
     } else if (st == SG_SUCCESS && kind == 8) {
         st = settle_unscaled(o, flags);
+        if (st == SG_SUCCESS && !force && o.lost) st = recover_lost(first, second, o, flags);
     }
     if (st != SG_SUCCESS) clear_outputs(o);
     /* Every face a sliver is the same failure on a coarse grid: a thin ring whose vertices lie
@@ -789,12 +855,11 @@ static SgStatus difference(SgShape* first, SgShape* second, SgShape* result)
     if (SgStatus st = new_shape(first->coordref, scratch)) return st;
     int32_t count = 0;
     SgShape** list = nullptr;
+    /* Of an area, an area or nothing is left: a sliver thinner than the grid holds leaves
+     * nothing, not the line it collapses to. */
     const SgStatus st = S_ShapeOverlay(first, second, &count, result, &list, scratch.get(), SG_OVERLAY_FIRST_ONLY, 0);
     SgShapeFreeArray(count, list);
-    if (st != SG_SUCCESS || result->numpts > 0 || d1 != 2 || !envelopes_meet(first->envelope, second->envelope))
-        return st;
-    /* No area of the first is left: what of it the grid collapsed outside the second. */
-    return collapsed_one_sided(first, second, {Collapse::kFirstOnly}, result);
+    return st;
 }
 
 static SgStatus symmetrical_difference(SgShape* first, SgShape* second, SgShape* result)
@@ -843,9 +908,6 @@ static SgStatus symmetrical_difference(SgShape* first, SgShape* second, SgShape*
         }
     } else if (two->numpts > 0) {
         st = SgsShapeDuplicate(two.get(), result);
-    } else if (b1 == SG_ENTITY_AREA && envelopes_meet(first->envelope, second->envelope)) {
-        /* No area on either side: what the grid collapsed of each outside the other. */
-        st = collapsed_one_sided(first, second, {Collapse::kFirstOnly, Collapse::kSecondOnly}, result);
     }
     if (st != SG_SUCCESS) SgsShapeMakeEmpty(result);
     return st;

@@ -103,9 +103,4 @@ enum class Collapse { kCommon, kFirstOnly, kSecondOnly };
 SgStatus collapsed_intersection(SgShape* first, SgShape* second, SgShape* first_lines, SgShape* second_lines,
                                 int32_t* count, SgShape*** list);
 
-/* Two areas of which the parts asked for (only the first, only the second) have no area: the
- * lines those parts collapsed to on the grid into result, which stays empty when there are
- * none. 0, or -2018 with result empty. */
-SgStatus collapsed_one_sided(SgShape* first, SgShape* second, std::initializer_list<Collapse> parts, SgShape* result);
-
 } // namespace sgops

@@ -149,8 +149,9 @@ TEST(MorvaneOverlays, TouchingPartsAndHoles)
 }
 
 // Slivers thinner than the grid (a thousandth here): a thin triangle cut across near its tip
-// has in common with the box, or leaves outside the other box, the stretch of its base that its
-// two sides collapse onto, not a repeated point or nothing; a simple line running out and back
+// has in common with the box the stretch of its base that its two sides collapse onto, not a
+// repeated point or nothing; what the other box leaves of it is nothing (what is left of an area
+// is an area or nothing, and a sliver has no area on the grid); a simple line running out and back
 // a unit apart, cut across its turn, is the stretch its two passes collapse onto near the turn,
 // once (not refused, nor written out and back), and its two passes apart where they are apart.
 // Lines that share a stretch, or run back over one, hold it once in their union. The line
@@ -170,12 +171,12 @@ TEST(MorvaneOverlays, SliversCollapseToTheirLine)
         const char* what;
         int code;
         const Stored &a, &b;
-        int kind;               // line 2 or simple line 4
+        int kind;               // line 2 or simple line 4; 0 nothing
         double length;          // when there is no GEOS pair
         const char *ga, *gb;    // the pair for GEOS, or null
     } const cases[] = {
         {"intersection", 32, thin, tip_box, 2, 1, nullptr, nullptr},
-        {"difference", 28, thin, base_box, 2, 1, nullptr, nullptr},
+        {"difference", 28, thin, base_box, 0, 0, nullptr, nullptr},
         {"line out and back, intersection", 32, back, tip_box, 2, 0, back_wkt, tip_wkt},
         {"line out and back, difference", 28, back, tip_box, 4, 0, back_wkt, tip_wkt},
         {"lines sharing a stretch, union", 29, left, right, 2, 0, "LINESTRING (0 0, 10 0)", "LINESTRING (5 0, 15 0)"},
@@ -209,6 +210,7 @@ TEST(MorvaneOverlays, SliversCollapseToTheirLine)
             AgentResult r = Overlay(c.code, c.a, c.b);
             EXPECT_TRUE(Errors().empty());
             EXPECT_EQ(IntOf(r.entity) & 0xff, c.kind);
+            if (c.kind == 0) continue;
             EXPECT_NEAR(RealOf(r.length), want[i], 1e-3);
             EXPECT_NEAR(RealOf(r.area), 0, 1e-9);
         }

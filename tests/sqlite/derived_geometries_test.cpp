@@ -420,7 +420,8 @@ TEST_F(TouchingOverlays, LinesRunningBackOverThemselves)
 
 // Overlays that collapse on the storage grid, with GEOS's answers on that grid: a thin triangle
 // cut across near its tip has in common with a box the stretch its two sides collapse onto (not
-// the crossing point twice), and leaves it outside a box that stops short of the tip; a band
+// the crossing point twice); what a box that stops short of the tip leaves of it is nothing (what
+// is left of an area is an area or nothing, and a sliver under a cell wide has no area); a band
 // under a unit wide between a hole and its shell, cut by a box, is the line it collapses to;
 // a simple line running out and nearly back, cut across its turn, is the stretch its two passes
 // collapse onto near the turn, once (not refused as self-intersecting, nor written out and
@@ -446,7 +447,7 @@ TEST_F(TouchingOverlays, SliversCollapseToTheirLine)
          "LINESTRING ( 90.0 10.0, 100.0 10.0)|LINESTRING ( 90.0 10.0, 100.0 10.0)"},
         {"SELECT ST_GeometryType(i), ST_Length(i) FROM (SELECT ST_Intersection(" + thin + ", " + tip_box + ") i)",
          "ST_LINESTRING|10.0"},
-        {"SELECT " + op("ST_Difference", thin, base_box), "LINESTRING ( 90.0 10.0, 100.0 10.0)"},
+        {"SELECT " + op("ST_Difference", thin, base_box), "POLYGON EMPTY"},
         {"SELECT " + op("ST_Intersection", back, tip_box), "LINESTRING ( 90.0 10.0, 100.0 10.0)"},
         {"SELECT ST_GeometryType(d), ST_Length(d) FROM (SELECT ST_Difference(" + back + ", " + tip_box + ") d)",
          "ST_MULTILINESTRING|160.0"},

@@ -308,7 +308,16 @@ inline void Runner::overlay(const Case& c, const Operand& a, const Operand& b, i
     const int d = std::max(dm, dg);
     std::string check;
     std::string detail;
-    if (d == 2) {
+    /* What is left of an area, or of two, is an area or nothing: a collapsed line there would
+     * pass the area comparison below wherever GEOS's area is within the tolerance. */
+    const int type = GEOSGeomTypeId_r(h, mine.get());
+    if ((op.op & (kDifference | kSymDifference)) && c.a.areal() && c.b.areal() && !geos_.empty(mine.get()) &&
+        type != GEOS_POLYGON && type != GEOS_MULTIPOLYGON) {
+        check = "kind";
+        const char* kinds[] = {"a point", "a line", "a ring", "a polygon", "points", "lines", "polygons", "a collection"};
+        detail = std::string("an overlay of two areas answers ") + (type >= 0 && type < 8 ? kinds[type] : "?") +
+                 ", GEOS's area " + fmt(geos_.area(theirs.get()) * s.cell * s.cell);
+    } else if (d == 2) {
         const Geos::G m2 = geos_.of_dimension(mine.get(), 2), g2 = geos_.of_dimension(theirs.get(), 2);
         Geos::G x = geos_.own(GEOSSymDifference_r(h, m2.get(), g2.get()));
         const double tol = Tolerance::area(geos_.length(a.g.get()) + geos_.length(b.g.get()), a.vertices + b.vertices);

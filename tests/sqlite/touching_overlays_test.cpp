@@ -271,4 +271,78 @@ TEST_P(UnionsThroughOneVertex, KeepEveryHole)
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnionsThroughOneVertex, ::testing::Range<size_t>(0, std::size(kUnionCases)));
 
+/* What is left of two areas, by ST_Difference either way round and ST_SymDifference, is an area
+ * or nothing: a vertex of one operand lying within a cell of two sides at a corner of the other
+ * (on the grid it lies on both) folded that corner onto itself, and its ground, a polygon for
+ * GEOS, was answered as the line it folded to. Where GEOS's exact answer keeps an area once its
+ * vertices are set on the grid (GEOSGeom_setPrecision), ours is an area of GEOS's exact area
+ * within the rounding of its boundary. */
+struct LeftCase {
+    const char* what;
+    size_t system; /* in gdiff::kSystems */
+    const char* a;
+    const char* b;
+};
+
+const LeftCase kLeftCases[] = {
+    {"a triangle less its copy a cell higher", 2,
+     "POLYGON ((0.0000003 0.0000005, 0.0000008 0.0000009, 0.0000005 0.0000002, 0.0000003 0.0000005))",
+     "POLYGON ((0.0000003 0.0000006, 0.0000008 0.000001, 0.0000005 0.0000003, 0.0000003 0.0000006))"},
+    {"a long triangle less its near-copy, the corners a cell apart", 0, "POLYGON ((-18 190, -89 -225, 360 -72, -18 190))",
+     "POLYGON ((-18 191, -90 -226, 359 -72, -18 191))"},
+    {"near-copies whose sides the other's vertices draw outward elsewhere", 0,
+     "POLYGON ((-6 19, -12 -7, -15 -15, -18 -22, 24 -3, -6 19))", "POLYGON ((-6 19, -12 -6, -15 -16, -18 -22, 25 -3, -6 19))"},
+    {"a star point folded onto a notch of the other", 0, "POLYGON ((-1 10, -3 3, -7 5, -3 -2, -1 10))",
+     "POLYGON ((-1 10, -3 4, -4 4, -6 4, -2 -10, -1 10))"},
+};
+
+class LeftOfAreas : public TouchingOverlays {};
+
+TEST_P(LeftOfAreas, IsAnAreaOfGeosArea)
+{
+    ASSERT_TRUE(sql_.ready()) << sql_.error();
+    const LeftCase& c = kLeftCases[GetParam()];
+    const gdiff::System& system = gdiff::kSystems[c.system];
+    geos_.frame(system);
+    const auto store = [&](const char* wkt) {
+        return sql_.run("SELECT ST_GeomFromText(?1, ?2)", {Sql::text(wkt), Sql::integer(system.srid)}).bytes;
+    };
+    const std::string a = store(c.a), b = store(c.b);
+    const Geos::G ga = read(a), gb = read(b);
+    ASSERT_TRUE(ga && gb && geos_.valid(ga.get()) && geos_.valid(gb.get())) << c.what;
+    struct Op {
+        const char* sql;
+        GEOSGeometry* (*geos)(GEOSContextHandle_t, const GEOSGeometry*, const GEOSGeometry*);
+        bool swap;
+    };
+    const Op ops[] = {
+        {"SELECT ST_AsBinary(ST_Difference(?1, ?2))", GEOSDifference_r, false},
+        {"SELECT ST_AsBinary(ST_Difference(?1, ?2))", GEOSDifference_r, true},
+        {"SELECT ST_AsBinary(ST_SymDifference(?1, ?2))", GEOSSymDifference_r, false},
+        {"SELECT ST_AsBinary(ST_SymDifference(?1, ?2))", GEOSSymDifference_r, true},
+    };
+    for (const Op& op : ops) {
+        const std::string where = std::string(c.what) + ": " + op.sql + (op.swap ? " (b, a)" : "");
+        const Answer r = sql_.run(op.sql, {Sql::blob(op.swap ? b : a), Sql::blob(op.swap ? a : b)});
+        ASSERT_FALSE(r.error) << where << ": " << r.bytes;
+        const Geos::G mine = r.null ? geos_.text("POLYGON EMPTY") : geos_.grid_wkb(r.bytes);
+        ASSERT_TRUE(mine) << where;
+        const int type = GEOSGeomTypeId_r(geos_.h(), mine.get());
+        EXPECT_TRUE(geos_.empty(mine.get()) || type == GEOS_POLYGON || type == GEOS_MULTIPOLYGON)
+            << where << ": " << geos_.wkt(mine.get());
+        EXPECT_TRUE(geos_.valid(mine.get())) << where << ": " << geos_.reason(mine.get());
+        const Geos::G theirs = geos_.own(op.geos(geos_.h(), op.swap ? gb.get() : ga.get(), op.swap ? ga.get() : gb.get()));
+        const Geos::G on_grid = geos_.own(GEOSGeom_setPrecision_r(geos_.h(), theirs.get(), 1.0, 0));
+        if (geos_.area(on_grid.get()) == 0) continue;
+        const double tol = gdiff::Tolerance::area(geos_.length(theirs.get()), 0);
+        const Geos::G apart = geos_.own(GEOSSymDifference_r(geos_.h(), mine.get(), theirs.get()));
+        EXPECT_TRUE(!geos_.empty(mine.get()) &&
+                    gdiff::Tolerance::areas_agree(geos_.area(mine.get()), geos_.area(theirs.get()), geos_.area(apart.get()), tol))
+            << where << ": area " << geos_.area(mine.get()) << ", GEOS " << geos_.area(theirs.get()) << " (on the grid "
+            << geos_.area(on_grid.get()) << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeftOfAreas, ::testing::Range<size_t>(0, std::size(kLeftCases)));
+
 }  // namespace

@@ -597,6 +597,9 @@ void compare_operations(int pairs, unsigned seed)
             } else {
                 ShapePtr r = empty_shape();
                 ASSERT_EQ(op.ours(a.get(), b.get(), r.get()), SG_SUCCESS) << op.name << "\n" << pair;
+                /* What is left of areas is an area or nothing. */
+                if (d1 == 2 && d2 == 2 && op.ours != SgShapeUnion)
+                    EXPECT_TRUE(r->entity == SG_ENTITY_NIL || (r->entity & 0xff) == SG_ENTITY_AREA) << op.name << "\n" << pair;
                 add(ours, r.get());
             }
             const Geos::Geom exact = {h, op.theirs(h, ga.g, gb.g)};

@@ -1,8 +1,10 @@
 /* Overlays whose results collapse on the storage grid, beside GEOS's fixed-precision overlay of
  * the operands as stored: thin triangles cut near their tips, holes lying within a unit or two
  * of their shell, and lines running out and nearly back over themselves, on grids of 1, 1e-3
- * and 1e-7 units. A result that collapses answers the line or point it collapses to: never an
- * error for valid operands, never a repeated point or a stretch given twice, and the dimension
+ * and 1e-7 units. A result that collapses answers the line or point it collapses to, except
+ * that what is left of an area (a difference or symmetric difference of areas) is an area or
+ * nothing: never an error for valid operands, never a repeated point or a stretch given twice,
+ * and the dimension
  * and the length or area (within what rounding to the grid explains) of GEOS on the grid, or of
  * GEOS exact where the two ways of rounding part (one collapses what the other keeps as a
  * sliver of area a unit wide). */
@@ -413,6 +415,17 @@ bool collapsed_band(const Geos& geos, const Grid& g, SgShape* ours, const GEOSGe
     return measure_of(h, areas.g, 2) <= unit * (measure_of(h, mine.g, 1) + unit);
 }
 
+/* Nothing, from a difference or symmetric difference of areas, where GEOS on the grid keeps only
+ * the lines or points it collapses to and GEOS exact a sliver no wider than a unit along them. */
+bool emptied_band(const Geos& geos, const Grid& g, SgShape* ours, const GEOSGeometry* snapped, const GEOSGeometry* exact)
+{
+    const GEOSContextHandle_t h = geos.h();
+    if (ours->entity != SG_ENTITY_NIL || top_dimension(h, snapped) == 2) return false;
+    const Geos::Geom lines = {h, of_dimension(h, snapped, 1)}, areas = {h, of_dimension(h, exact, 2)};
+    const double unit = 1.0 / static_cast<double>(g.units);
+    return measure_of(h, areas.g, 2) <= unit * (measure_of(h, lines.g, 1) + unit);
+}
+
 struct Tally {
     int compared = 0, failures = 0, collapsed = 0, unstable = 0;
 };
@@ -465,10 +478,13 @@ void compare_on_grid(const Geos& geos, const Grid& g, const Pair& p, Tally& tall
            crossing: what one collapses the other may keep as a sliver of area. An answer must
            agree with GEOS on the grid or with GEOS exact. */
         std::string why = st != SG_SUCCESS ? "status " + std::to_string(st) : fault(geos, g, r.get(), d1 == 2 && d2 == 2);
+        const bool left_of_areas = d1 == 2 && d2 == 2 && (op.ours == SgShapeDifference || op.ours == SgShapeSymmetricalDifference);
+        if (why.empty() && left_of_areas && r->entity != SG_ENTITY_NIL && dimension_of(r.get()) != 2)
+            why = "what is left of areas is not an area: " + text_of(r.get());
         if (why.empty()) {
             const std::string off = difference(geos, g, r.get(), snapped.g);
             if (!off.empty() && !difference(geos, g, r.get(), exact.g).empty() &&
-                !collapsed_band(geos, g, r.get(), snapped.g))
+                !collapsed_band(geos, g, r.get(), snapped.g) && !(left_of_areas && emptied_band(geos, g, r.get(), snapped.g, exact.g)))
                 why = off + " (and GEOS exact)";
         }
         if (why.empty()) continue;
