@@ -177,6 +177,13 @@ qo_horizon* azimuthal_equidistant_outline(const qo_prj_vector& prj, const qo_sph
 double loximuthal_widest_latitude(double phi1);
 // Geographic disc radius of the orthographic hemisphere about a centre at latitude phi.
 double orthographic_radius(double phi);
+// Step in degrees of the orthographic projected disc. Within 6e-5 rad of the rim the map's
+// radius a sin c falls only 1.15 cm short of a, while a chord traced every s degrees falls
+// a (1 - cos(s / 2)) inside its ends (2.4 m at 0.1 degree), which cut points the forward
+// projection put by the rim off the way back, and the cut fell between the image's
+// vertices, off the line. At 0.005 degree a chord falls 6 mm inside its ends, which lie 1.3 mm
+// inside the rim: the disc holds the image of the geographic disc.
+inline constexpr double kOrthographicRimStep = 0.005;
 // The Lambert azimuthal equal-area ring 2e-7 rad from the far pole of a polar centre:
 // longitudes from pi westward (or -pi eastward), on the south (or north) ring latitude.
 qo_horizon* lambert_azimuthal_polar_ring(bool lon_from_east, bool north_centre);

@@ -2,8 +2,9 @@
 // (Longitude_Of_Center, Latitude_Of_Center), seen from infinitely far above it, drawn
 // slightly inside its rim: the geographic disc of radius pi/2 - 6e-5 rad (shrunk by the
 // centre's latitude within half a degree of the equator, so the rim stops short of the
-// nearer pole), the projected disc of radius pi/2 - 2e-5 rad, both traced every 0.1
-// degree. The extent is the hemisphere's rim about (0, 0) due west, north, east, south.
+// nearer pole) traced every 0.1 degree, the projected disc of radius pi/2 - 2e-5 rad traced
+// finely enough that its chords hold the image of the geographic disc. The extent is the
+// hemisphere's rim about (0, 0) due west, north, east, south.
 #include <cmath>
 
 #include "crs/core/qo_parameter.h"
@@ -43,7 +44,7 @@ qo_horizon* qo_hzn_orthographic_horizon_gcs(const qo_spheroid_ae* sph, const dou
 
 qo_horizon* qo_hzn_orthographic_horizon_pcs(const qo_spheroid_ae* sph, const double* parm)
 {
-    qo_horizon* h = qo_horizon_pcs_circle_setup(sph->a, 0.0, parm[10], parm[11], 1.5707763267948966, 0.1);
+    qo_horizon* h = qo_horizon_pcs_circle_setup(sph->a, 0.0, parm[10], parm[11], 1.5707763267948966, kOrthographicRimStep);
     return project(qo_prj_orthographic_vector, sph, parm, h);
 }
 

@@ -407,4 +407,57 @@ TEST_F(TransformSeamPole, VerticesOnAWorldMapSeamStayOnTheirSide)
     }
 }
 
+// Lines across the horizon of an orthographic map (a user system centred at 10 E 45 N, written
+// with Longitude_Of_Center), there and back: the part on the visible hemisphere comes back
+// from its visible end to a point on the line (to the map grid's rounding) within 0.005 degree
+// of arc of the rim, where PROJ (the same sphere of the semi-major axis) still projects it. The first line came back starting 0.02 degree east of its meridian
+// and 0.036 degree short of the horizon.
+TEST_F(TransformSeamPole, OrthographicHorizonCutsLieOnTheLine)
+{
+    const std::string ortho =
+        "PROJCS[\"ortho\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
+        "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION["
+        "\"Orthographic\"],PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],PARAMETER["
+        "\"Longitude_Of_Center\",10.0],PARAMETER[\"Latitude_Of_Center\",45.0],UNIT[\"Meter\",1.0]]";
+    ASSERT_EQ(q("INSERT INTO st_spatial_reference_systems (auth_name, auth_srid, srtext, falsex, falsey, xyunits) "
+                "VALUES ('ortho', 1, '" + ortho + "', -40000000, -40000000, 10000)"),
+              "");
+    const std::string srid = q("SELECT srid FROM st_spatial_reference_systems WHERE auth_name = 'ortho'");
+    const std::string peer = "+proj=ortho +lat_0=45 +lon_0=10 +R=6378137 +type=crs";
+    const auto projects = [&](double lon, double lat) { return isfinite(proj(peer, lon, lat, true).x); };
+    // Meridians, parallels and slanted lines across the horizon, on the near side of the pole,
+    // beyond it and on either side of the centre.
+    const double lines[][4] = {{-137.4, 39.5, -137.4, 41},  {110, 5, 110, 15},     {130, 20, 130, 30},
+                               {-100, 15, -100, 25},        {-170, 40, -170, 50},  {70, -20, 90, -20},
+                               {-70, -20, -50, -20},        {-40, -20, -100, 10},    {150, 60, 170, 20},
+                               {-120, -5, -70, 10},         {100, 30, 160, 35}};
+    for (const auto& l : lines) {
+        const std::string wkt = "LINESTRING (" + num(l[0]) + " " + num(l[1]) + ", " + num(l[2]) + " " + num(l[3]) + ")";
+        SCOPED_TRACE(wkt);
+        const bool first_visible = projects(l[0], l[1]);
+        ASSERT_NE(first_visible, projects(l[2], l[3]));
+        const double vx = first_visible ? l[0] : l[2], vy = first_visible ? l[1] : l[3];
+        const double hx = first_visible ? l[2] : l[0], hy = first_visible ? l[3] : l[1];
+        const std::string g = "ST_Transform(ST_Transform(ST_GeomFromText('" + wkt + "', 4326), " + srid + "), 4326)";
+        ASSERT_EQ(q("SELECT ST_GeometryType(" + g + ")"), "ST_LINESTRING");
+        const PJ_XY a = xy("ST_StartPoint(" + g + ")"), b = xy("ST_EndPoint(" + g + ")");
+        const bool a_visible = hypot(a.x - vx, a.y - vy) < hypot(b.x - vx, b.y - vy);
+        const PJ_XY v = a_visible ? a : b, cut = a_visible ? b : a;
+        EXPECT_NEAR(v.x, vx, 2e-6);
+        EXPECT_NEAR(v.y, vy, 2e-6);
+        // On the line: its distance from the segment in degrees, and how far along it lies.
+        const double dx = hx - vx, dy = hy - vy, len = hypot(dx, dy);
+        const double along = ((cut.x - vx) * dx + (cut.y - vy) * dy) / len;
+        // By the rim a step of the map's 0.1 mm grid moves a point by up to 2.6e-7 rad on the
+        // ground (0.1 mm over a sin(6e-5)).
+        EXPECT_NEAR(((cut.x - vx) * dy - (cut.y - vy) * dx) / len, 0, 2e-5) << num(cut.x) << " " << num(cut.y);
+        EXPECT_TRUE(projects(cut.x, cut.y)) << num(cut.x) << " " << num(cut.y);
+        EXPECT_GT(along, 0);
+        // Within 0.005 degree of arc of the rim, 90 degrees from the centre.
+        const double r = M_PI / 180, phi = cut.y * r, lam = (cut.x - 10) * r, phi0 = 45 * r;
+        const double c = acos(sin(phi0) * sin(phi) + cos(phi0) * cos(phi) * cos(lam)) / r;
+        EXPECT_GT(c, 90 - 0.005) << num(cut.x) << " " << num(cut.y);
+    }
+}
+
 }  // namespace
