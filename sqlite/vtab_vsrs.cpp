@@ -8,6 +8,8 @@
 #include <string.h>
 #include <strings.h>
 #include "crs/core/qo_coordsys.h"
+#include "crs/core/qo_error.h"
+#include "crs/core/qo_memory.h"
 #include "crs/core/qo_metadata.h"
 #include "crs/core/qo_object.h"
 #include "crs/db/qo_factory.h"
@@ -307,7 +309,12 @@ int S_vsrs_srid_query(Cursor* c, int srid)
     if (srid <= kLibraryLimit) {
         const int code = srid == 0 ? 4326 : srid;
         qo_errext err{};
+        const unsigned long refusals = qo_mem_refusals();
         void* object = srid < 0 ? nullptr : qo_factory_coordsys_errext(code, &err);
+        // A system the library could not build for want of memory may well exist: no row then
+        // would read as an SRID that does not.
+        if (!object && srid >= 0 && (err.category == QO_ERR_CAT_MEMORY || qo_mem_refusals() != refusals))
+            return SQLITE_NOMEM;
         if (object && (qo_object_status(object) & kStatusAnyOfRow)) S_library_row(c, object, srid, code);
         else if (object) qo_object_del(object);
         // A definition that a database holds but that defines no system (a parameter out of
