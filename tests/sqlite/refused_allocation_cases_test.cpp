@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,6 +46,30 @@ const Case kCases[] = {
     {"geodetic area", "SELECT ST_Area(ST_GeomFromText('POLYGON ((7 46, 8 46, 8 47, 7 47, 7 46))', 4326), 'meter')"},
 };
 
+// Column c of the row as text, read without an allocation of SQLite's (numbers formatted here,
+// blobs in hexadecimal): a refusal while the answer is read would be the reader's, not the
+// statement's.
+template <typename Add>
+void add_value(sqlite3_stmt* stmt, int c, Add add)
+{
+    char number[40];
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_NULL: add("NULL"); break;
+    case SQLITE_INTEGER: snprintf(number, sizeof number, "%lld", sqlite3_column_int64(stmt, c)), add(number); break;
+    case SQLITE_FLOAT: snprintf(number, sizeof number, "%.15g", sqlite3_column_double(stmt, c)), add(number); break;
+    case SQLITE_BLOB: {
+        const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, c));
+        for (int i = 0; i < sqlite3_column_bytes(stmt, c); ++i) snprintf(number, sizeof number, "%02x", b[i]), add(number);
+        break;
+    }
+    default: {
+        const unsigned char* text = sqlite3_column_text(stmt, c);
+        add(text ? reinterpret_cast<const char*>(text) : "NULL");
+        break;
+    }
+    }
+}
+
 // The answer of one run of sql into out, whose room is reserved beforehand so that the answer
 // takes no allocation while they are refused: the rows' values, or the error; its code in *code.
 void answer(sqlite3* db, const char* sql, int* code, std::string& out)
@@ -56,8 +81,7 @@ void answer(sqlite3* db, const char* sql, int* code, std::string& out)
     while (rc == SQLITE_OK || rc == SQLITE_ROW) {
         if ((rc = sqlite3_step(stmt)) != SQLITE_ROW) break;
         for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-            const unsigned char* text = sqlite3_column_text(stmt, c);
-            add(text ? reinterpret_cast<const char*>(text) : "NULL");
+            add_value(stmt, c, add);
             add("|");
         }
         add(";");

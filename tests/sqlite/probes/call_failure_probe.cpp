@@ -117,6 +117,30 @@ const Call kCalls[] = {
      1},
 };
 
+// Column c of the row as text, read without an allocation of SQLite's (numbers formatted here,
+// blobs in hexadecimal): a refusal while the answer is read would be the reader's, not the
+// statement's.
+template <typename Add>
+void add_value(sqlite3_stmt* stmt, int c, Add add)
+{
+    char number[40];
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_NULL: add("NULL"); break;
+    case SQLITE_INTEGER: snprintf(number, sizeof number, "%lld", sqlite3_column_int64(stmt, c)), add(number); break;
+    case SQLITE_FLOAT: snprintf(number, sizeof number, "%.15g", sqlite3_column_double(stmt, c)), add(number); break;
+    case SQLITE_BLOB: {
+        const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, c));
+        for (int i = 0; i < sqlite3_column_bytes(stmt, c); ++i) snprintf(number, sizeof number, "%02x", b[i]), add(number);
+        break;
+    }
+    default: {
+        const unsigned char* text = sqlite3_column_text(stmt, c);
+        add(text ? reinterpret_cast<const char*>(text) : "NULL");
+        break;
+    }
+    }
+}
+
 // The answer of one run of sql into out (whose room is reserved beforehand, so that the answer
 // itself takes no allocation while they are refused): the rows' values, or the error.
 void answer(sqlite3* db, const char* sql, int* error_code, std::string& out)
@@ -132,8 +156,7 @@ void answer(sqlite3* db, const char* sql, int* error_code, std::string& out)
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                const unsigned char* text = sqlite3_column_text(stmt, c);
-                add(text ? reinterpret_cast<const char*>(text) : "NULL");
+                add_value(stmt, c, add);
                 add(" | ");
             }
             add("; ");
@@ -367,9 +390,13 @@ std::string without_times(const std::string& text)
 // A digest of the database's state as the connection sees it.
 std::string state_of(sqlite3* db)
 {
-    std::string text;
+    std::string text, temp;
     rows_of(db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name", text);
-    rows_of(db, "SELECT type, name, sql FROM temp.sqlite_master ORDER BY type, name", text);
+    // The column checks' triggers, without their numbers: a failed attempt may have used some.
+    rows_of(db, "SELECT type, name, sql FROM temp.sqlite_master ORDER BY type, name", temp);
+    temp.erase(std::remove_if(temp.begin(), temp.end(), [](char c) { return isdigit(static_cast<unsigned char>(c)); }),
+               temp.end());
+    text += temp;
     std::string names;
     rows_of(db,
             "SELECT name FROM sqlite_master WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' ORDER BY name",
@@ -442,6 +469,9 @@ void sweep_script(const char* lib, const char* name, const char* script, const c
         printf("fault %s 0 load\n", name);
         return;
     }
+    // ICU's first look-up of the default locale, whose failure stops the process out of our
+    // reach, made here before any child is forked.
+    sqlite3_exec(db, "SELECT lower('A'), upper('a')", nullptr, nullptr, nullptr);
     int line = 0;
     long swept = 0;
     for (const char *at = script, *end; (end = strchr(at, '\n')) != nullptr; at = end + 1) {
