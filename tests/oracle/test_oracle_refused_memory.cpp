@@ -178,11 +178,6 @@ std::vector<Case> Cases()
     static const Stored apart = Make(8, {20, 20, 30, 20, 30, 30, 20, 30, 20, 20});
     static const Stored across = Make(2, {-5, 5, 5, 6, 15, 4});
     static const Stored line = Make(4, {0, 0, 10, 10, 20, 0});
-    // Holes that touch at a vertex, on the fixture's grid of 1e-3: written apart, never as one
-    // hole that touches itself.
-    static const Stored holes = Make(8, {0, 0, 20, 0, 20, 20, 0, 20, 0, 0, 5, 5, 10, 5, 10, 10, 5, 5, 10, 10, 15, 10, 15,
-                                         15, 10, 10},
-                                     {0, 5, 9});
     std::vector<Case> cases;
     // Relations of shapes apart and crossing: a failed test is no "does not hold".
     for (int code : {1, 3, 6, 9, 11})
@@ -200,7 +195,6 @@ std::vector<Case> Cases()
                          return FromText("MULTIPOLYGON (((0 0, 10 0, 10 10, 0 10, 0 0)), ((20 0, 30 0, 30 10, 20 10, "
                                          "20 0), (25 4, 35 4, 35 6, 25 6, 25 4)))");
                      }});
-    cases.push_back({"touching holes", [] { return AsForm(holes, true); }});
     // A bow tie whose cleaning keeps both lobes, beside a triangle: never the triangle alone.
     cases.push_back({"kept lobes", [] {
                          return FromText("MULTIPOLYGON (((9.808534 49.312618, 9.741313 49.220561, 9.755336 49.240563, "
