@@ -337,7 +337,9 @@ int S_vsrs_srid_query(Cursor* c, int srid)
 
 int S_vsrs_auth_query(Cursor* c, const char* authority, int code)
 {
+    const unsigned long refusals = qo_mem_refusals();
     void* object = code > 0 ? qo_factory_coordsys(code) : nullptr;
+    if (!object && qo_mem_refusals() != refusals) return SQLITE_NOMEM;
     bool library = false;
     if (object && (qo_object_status(object) & kStatusFromCode)) {
         char name[QO_HEADER_NAME_SIZE] = "";
@@ -386,7 +388,10 @@ int S_next_full_scan_row(Cursor* c)
     S_clear_row(c);
     while (c->position < c->list_count) {
         const SrsCodeEntry& e = c->list[c->position++];
+        // A row memory kept from being built is not one to leave out of the scan.
+        const unsigned long refusals = qo_mem_refusals();
         void* object = qo_factory_by_type(e.type, e.code);
+        if (!object && qo_mem_refusals() != refusals) return SQLITE_NOMEM;
         if (object && (qo_object_status(object) & kStatusFromCode)) {
             S_library_row(c, object, e.code, e.code);
             return SQLITE_OK;
