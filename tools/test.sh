@@ -18,7 +18,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEAS
   -DQUILLET_SANITIZE_FORMS=$SANITIZE \
   -DQUILLET_BENCH="$([ "${QUILLET_BENCH:-0}" = 1 ] && echo ON || echo OFF)" >/dev/null
 cmake --build build -j "$JOBS"
-# The plain tests and the sanitizer forms side by side, the longest first.
+# The plain tests and the sanitizer forms side by side, the longest first. The allocation-failure
+# sweeps take a sample; QUILLET_OOM_FULL=1 in the environment runs every point (README, Tests).
 (cd build && ctest --output-on-failure -j "$JOBS")
 # QUILLET_VALGRIND=1: the encodings tests once more under valgrind, in the release build, which
 # finds reads of uninitialised memory that AddressSanitizer does not see: those of the shape
