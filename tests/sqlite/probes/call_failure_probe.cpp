@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -500,9 +501,8 @@ void sweep_script(const char* lib, const char* name, const char* script, const c
     }
     printf("statements %s %ld\n", name, swept);
     sqlite3_close(db);
-    unlink(build.c_str());
-    unlink(base.c_str());
-    rmdir(dir);
+    // With the copies of children that did not end on their own.
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
