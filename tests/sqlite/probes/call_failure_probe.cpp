@@ -10,8 +10,11 @@
 //   call_failure_probe <libquillet> <stride> <start> [<name>]
 // runs every k = start + 1, start + 1 + stride, ... of each call (of the named call only); a
 // stride of -n takes about n points (times the call's weight) spread over each call. A child
-// stopped by GDAL's own stop on a failed allocation or by the dynamic loader's (a thread's block
-// of thread-local data) is "excused <name> <k> <what>".
+// stopped by GDAL's own stop on a failed allocation, by the dynamic loader's (a thread's block
+// of thread-local data) or by the C library's (a thread-local destructor it cannot record) is
+// "excused <name> <k> <what>". After the calls come the statements of the allocation-failure
+// script (allocation_scripts.h), named native.<line> and gpkg.<line>, and "statements <script>
+// <count>" for each script.
 #include <dlfcn.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -45,18 +48,31 @@ std::atomic<bool> g_armed{false};
 std::atomic<long> g_count{0};
 long g_target = 0;  // the allocation to refuse, counted from arming; 0: none
 
-bool fail_now()
+// Whether the allocation to refuse is this one; caller: the return address of the allocation
+// call. A refusal to GDAL's own allocator (which then stops the process by design, its message
+// possibly swallowed by the quiet error handler of the call) is noted on standard error.
+bool fail_now(void* caller = nullptr)
 {
     if (!g_armed.load(std::memory_order_relaxed)) return false;
-    return g_count.fetch_add(1) + 1 == g_target;
+    if (g_count.fetch_add(1) + 1 != g_target) return false;
+    Dl_info where;
+    if (caller && dladdr(caller, &where) && where.dli_fname && strstr(where.dli_fname, "libgdal")) {
+        static const char note[] = "refused to libgdal\n";
+        const ssize_t written = write(2, note, sizeof note - 1);
+        (void)written;
+    }
+    return true;
 }
 
 }  // namespace
 
 #if !defined(__SANITIZE_ADDRESS__)
-extern "C" void* malloc(size_t n) { return fail_now() ? nullptr : __libc_malloc(n); }
-extern "C" void* calloc(size_t count, size_t n) { return fail_now() ? nullptr : __libc_calloc(count, n); }
-extern "C" void* realloc(void* p, size_t n) { return fail_now() ? nullptr : __libc_realloc(p, n); }
+extern "C" void* malloc(size_t n) { return fail_now(__builtin_return_address(0)) ? nullptr : __libc_malloc(n); }
+extern "C" void* calloc(size_t count, size_t n)
+{
+    return fail_now(__builtin_return_address(0)) ? nullptr : __libc_calloc(count, n);
+}
+extern "C" void* realloc(void* p, size_t n) { return fail_now(__builtin_return_address(0)) ? nullptr : __libc_realloc(p, n); }
 extern "C" void free(void* p) { __libc_free(p); }
 extern "C" void* aligned_alloc(size_t alignment, size_t n)
 {
@@ -232,13 +248,18 @@ struct PointRun {
 };
 
 // What the stopped child wrote to its standard error names a stop that is not ours: GDAL's
-// own on a failed allocation, or the dynamic loader's.
-const char* foreign_stop(const std::string& err)
+// own on a failed allocation, the dynamic loader's, or the C library's. (signal: how the child
+// ended, 0 for an exit.)
+const char* foreign_stop(const std::string& err, int signal)
 {
+    if (signal == SIGABRT && err.find("refused to libgdal") != std::string::npos) return "GDAL's allocator";
     if (err.find("FATAL: CPLMalloc") != std::string::npos || err.find("FATAL: CPLRealloc") != std::string::npos ||
         err.find("FATAL: CPLCalloc") != std::string::npos)
         return "GDAL's allocator";
     if (err.find("cannot allocate memory for thread-local data") != std::string::npos) return "the dynamic loader";
+    // The C library stops the process when a thread-local object's destructor cannot be
+    // recorded (GDAL's first use of its own thread-local data, in OSR).
+    if (err.find("failed to register TLS destructor") != std::string::npos) return "the C library's thread-local destructors";
     return nullptr;
 }
 
@@ -270,7 +291,7 @@ PointRun run_forked(Child child)
     close(err_fds[0]);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
-    r.foreign = foreign_stop(err);
+    r.foreign = foreign_stop(err, WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     if (WIFSIGNALED(status)) {
         r.signal = WTERMSIG(status);
         return r;
@@ -291,10 +312,20 @@ PointRun run_forked(Child child)
     return r;
 }
 
+// Whether the answer differs from the baseline only where OGR wrote it: GML of ST_AsGML with the
+// srsName we gave OGR, whose coordinates OGR's writer, or PROJ's axis order inside OSR, may leave
+// out or swap when memory is refused inside GDAL (out of our reach; README, out of memory).
+bool ogr_wrote(const std::string& sql, const std::string& baseline, const std::string& answer)
+{
+    if (sql.find("ST_AsGML") == std::string::npos || answer.rfind("<gml:", 0) != 0) return false;
+    const size_t head = baseline.find('>');
+    return head != std::string::npos && answer.compare(0, head + 1, baseline, 0, head + 1) == 0;
+}
+
 // The points of one call: its answer without refusals (k = 0), then every k of the stride, each
 // judged against it. point(k) runs the call in a child with its k-th allocation refused.
 template <typename Point>
-void sweep(const std::string& name, long samples, long asked, long start, Point point)
+void sweep(const std::string& name, const std::string& sql, long samples, long asked, long start, Point point)
 {
     const PointRun baseline = point(0);
     if (!baseline.ok || baseline.during != baseline.again || baseline.during_code != SQLITE_OK) {
@@ -309,6 +340,8 @@ void sweep(const std::string& name, long samples, long asked, long start, Point 
         if ((r.signal || !r.ok) && r.foreign) printf("excused %s %ld %s\n", n, k, r.foreign);
         else if (r.signal) printf("fault %s %ld signal %d\n", n, k, r.signal);
         else if (!r.ok) printf("fault %s %ld probe failed\n", n, k);
+        else if (r.during_code == SQLITE_OK && r.during != baseline.during && ogr_wrote(sql, baseline.during, r.during))
+            printf("excused %s %ld OGR's GML writer\n", n, k);
         else if (r.during_code == SQLITE_OK && r.during != baseline.during)
             printf("fault %s %ld during %s\n", n, k, r.during.c_str());
         else if (r.again != baseline.during) printf("fault %s %ld again %s\n", n, k, r.again.c_str());
@@ -470,9 +503,10 @@ void sweep_script(const char* lib, const char* name, const char* script, const c
         printf("fault %s 0 load\n", name);
         return;
     }
-    // ICU's first look-up of the default locale, whose failure stops the process out of our
-    // reach, made here before any child is forked.
-    sqlite3_exec(db, "SELECT lower('A'), upper('a')", nullptr, nullptr, nullptr);
+    // ICU's first look-up of the default locale and GDAL's registration of its drivers, whose
+    // failures stop the process out of our reach, made here before any child is forked.
+    sqlite3_exec(db, "SELECT lower('A'), upper('a'), ST_GeomFromGML('<gml:Point><gml:pos>1 2</gml:pos></gml:Point>')",
+                 nullptr, nullptr, nullptr);
     int line = 0;
     long swept = 0;
     for (const char *at = script, *end; (end = strchr(at, '\n')) != nullptr; at = end + 1) {
@@ -491,7 +525,7 @@ void sweep_script(const char* lib, const char* name, const char* script, const c
                 break;
             }
             ++swept;
-            sweep(call, 1, asked, start,
+            sweep(call, sql, 1, asked, start,
                   [&](long k) { return run_forked([&](int fd) { run_statement(lib, base, sql, k, fd); }); });
         }
         if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -528,7 +562,7 @@ int main(int argc, char** argv)
     for (const Call& call : kCalls) {
         if (only && strcmp(only, call.name) != 0) continue;
         if (sqlite3_exec(db, call.setup ? call.setup : call.sql, nullptr, nullptr, nullptr) != SQLITE_OK) return 2;
-        sweep(call.name, call.samples, asked, start,
+        sweep(call.name, call.sql, call.samples, asked, start,
               [&](long k) { return run_forked([&](int fd) { run_point(db, call, k, fd); }); });
     }
     sqlite3_close(db);
