@@ -208,11 +208,14 @@ int SgsFindIntersections(SgStagedShape* staged, SgShape* second, SgSimpleIntPoin
     if (mv_geometry::meet(staged->shape->envelope, second->envelope)) {
         SgStagedShape st2{};
         st2.shape = second;
-        if (SgsStageShape(&st2, &staged->shape->envelope) != SG_SUCCESS) return SG_NO_RESULT;
+        // Memory refused (to the staging or to the growing list) is answered as such: taken
+        // for no result, it read as shapes that do not meet.
+        if (SgStatus s = SgsStageShape(&st2, &staged->shape->envelope))
+            return s == SG_OUT_OF_MEMORY ? s : SG_NO_RESULT;
         const int r = SgsCompareShapes(staged, &st2, mv_geometry::S_linetest, 0, &in);
         SgsFree(st2.block);
         *out = in.list;  // the list may have moved while growing
-        if (r != 0) return SG_NO_RESULT;
+        if (r != 0) return r == SG_OUT_OF_MEMORY ? r : SG_NO_RESULT;
     }
     if (in.count > 1) {
         std::qsort(in.list, static_cast<size_t>(in.count), sizeof(SgSimpleIntPoint), SgsPComp);

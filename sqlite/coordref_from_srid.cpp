@@ -134,16 +134,20 @@ char* S_file_name(const WChar* database)
     return strdup(name.c_str());
 }
 
-// The lookup's row as one text: what the coordinate reference was made from.
-std::string S_row_text(sqlite3_stmt* stmt)
+// The lookup's row as one text into row: what the coordinate reference was made from. False when
+// a value's text could not be made for want of memory: SQLite then holds NULL in the value's
+// place, which the coordinate reference would take for 0 (a grid of no units, kept in the cache).
+bool S_row_text(sqlite3_stmt* stmt, std::string& row)
 {
-    std::string row;
+    row.clear();
     for (int i = 0, n = sqlite3_column_count(stmt); i < n; ++i) {
-        const unsigned char* v = sqlite3_column_text(stmt, i);
-        row += sqlite3_column_type(stmt, i) == SQLITE_NULL ? "\x01" : reinterpret_cast<const char*>(v ? v : (const unsigned char*)"");
+        const bool null = sqlite3_column_type(stmt, i) == SQLITE_NULL;
+        const unsigned char* v = null ? nullptr : sqlite3_column_text(stmt, i);
+        if (!null && !v) return false;
+        row += null ? "\x01" : reinterpret_cast<const char*>(v);
         row += '\x02';
     }
-    return row;
+    return true;
 }
 
 // A digest of the statements of the connection running now, each with the count of its runs, and
@@ -417,9 +421,11 @@ extern "C" int S_coordref_from_srid_of(sqlite3* db, GlobalFuncInfo* info, const 
     if (rc == SQLITE_OK) {
         rc = S_query_row(db, info, sql, srid, &stmt);
         if (rc == SQLITE_ROW) {
-            row = S_row_text(stmt);
-            same = known >= 0 && row == known_row;
-            if (same) {
+            const bool read = S_row_text(stmt, row);
+            same = read && known >= 0 && row == known_row;
+            if (!read) {
+                rc = SQLITE_NOMEM;
+            } else if (same) {
                 rc = SQLITE_OK;
             } else if (SgCoordRefCreate(&cr)) {
                 rc = SQLITE_NOMEM;

@@ -243,8 +243,14 @@ SgStatus S_rings_are_simple(const SgShape* s, int* simple)
     st = SgShapeCreate(s->coordref, &rings);
     if (st == SG_SUCCESS) st = SgsShapeDuplicate(s, rings);
     // Rings that cannot be parted where they join stay as they are: each then meets itself.
-    if (st == SG_SUCCESS && SgShapeHasJoinedRings(rings) && SgShapeInclusionsToRings(rings) != SG_SUCCESS)
-        st = SgsShapeDuplicate(s, rings);
+    // Memory refused on the way is a failure, not such rings.
+    bool joined = false;
+    if (st == SG_SUCCESS) st = sgk::has_joined_rings(rings, &joined);
+    if (st == SG_SUCCESS && joined) {
+        const SgStatus parted = SgShapeInclusionsToRings(rings);
+        if (parted == SG_OUT_OF_MEMORY) st = parted;
+        else if (parted != SG_SUCCESS) st = SgsShapeDuplicate(s, rings);
+    }
     if (st == SG_SUCCESS) st = SgShapeCreate(s->coordref, &ring);
     const SgSimpleIntPoint* p = rings ? rings->points : nullptr;
     for (int32_t first = 0; st == SG_SUCCESS && *simple && first < rings->numpts;) {

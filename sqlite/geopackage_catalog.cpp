@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <vector>
 #include "crs/core/qo_coordsys.h"
+#include "crs/core/qo_memory.h"
 #include "crs/core/qo_object.h"
 #include "crs/db/qo_factory.h"
 #include "sqlite/catalog_functions.h"
@@ -311,13 +312,17 @@ int S_create(Install& in, CatalogTable t, int site)
 int S_write_system(Statement& insert, void* object, int srs_id, const char* description, bool epsg_only)
 {
     if (!(qo_object_status(object) & kStatusFromCode)) return SQLITE_OK;
+    // The authority and the definition text are taken from the library, which answers none when
+    // memory is refused: a row without them would be written as a success.
+    const unsigned long refusals = qo_mem_refusals();
     char authority[QO_HEADER_NAME_SIZE] = "";
     if (qo_authority* a = qo_object_authority(object)) qo_authority_name(a, authority);
-    if (epsg_only && strcasecmp(authority, "EPSG") != 0) return SQLITE_OK;
     char name[QO_HEADER_NAME_SIZE] = "";
     qo_coordsys_name(static_cast<qo_coordsys*>(object), name);
     char definition[QO_OBJECT_STRING_SIZE];
     if (!qo_object_to_string(object, definition)) definition[0] = 0;
+    if (qo_mem_refusals() != refusals) return SQLITE_NOMEM;
+    if (epsg_only && strcasecmp(authority, "EPSG") != 0) return SQLITE_OK;
     sqlite3_stmt* s = insert.get();
     int rc = sqlite3_bind_text(s, 1, name, -1, SQLITE_TRANSIENT);
     if (rc == SQLITE_OK) rc = sqlite3_bind_int(s, 2, srs_id);
@@ -351,7 +356,10 @@ int S_write_library_systems(Install& in)
     Statement insert;
     int rc = insert.prepare(in.db, S_fill(kInsertSystem, {S_qualified(in.schema, S_name(kSrsTable))}));
     for (int i = 0; i < listed && rc == SQLITE_OK; ++i) {
+        // A system memory kept from being built is not one to leave out: the install fails.
+        const unsigned long refusals = qo_mem_refusals();
         void* object = qo_factory_by_type(entries[i].type, entries[i].code);
+        if (!object && qo_mem_refusals() != refusals) rc = SQLITE_NOMEM;
         if (!object) continue;
         rc = S_write_system(insert, object, entries[i].code, entries[i].description, in.set == kEpsg);
         qo_object_del(object);
@@ -361,12 +369,14 @@ int S_write_library_systems(Install& in)
 }
 
 // The geographic system 4326, the one library row of the required set; none when the library
-// lacks it.
+// lacks it (not when memory kept it from building the system: out of memory then).
 int S_write_wgs84(Install& in)
 {
     Statement insert;
     int rc = insert.prepare(in.db, S_fill(kInsertSystem, {S_qualified(in.schema, S_name(kSrsTable))}));
+    const unsigned long refusals = qo_mem_refusals();
     void* object = qo_factory_by_type(1, 4326);
+    if (rc == SQLITE_OK && !object && qo_mem_refusals() != refusals) rc = SQLITE_NOMEM;
     if (rc == SQLITE_OK && object) {
         char description[SRS_DESCRIPTION_BYTES] = "";
         if (qo_factory_description(1, 4326, description) != 0) description[0] = 0;
@@ -495,9 +505,11 @@ int S_create_gpkg_tables(sqlite3_context* context, int argc, sqlite3_value** arg
     // tables are then taken back), so that the next call registers again. A connection already
     // in that mode (a GeoPackage at load, or an earlier call) has its functions: SQLite would
     // refuse to register them again while this statement runs.
+    // The failure is reported here (returned bare, it left the call's result NULL: a success).
     GlobalFuncInfo* info = S_info(context);
-    if ((rc = S_geopackage_virtual_index_create(in.db, info)) != SQLITE_OK) return rc;
-    if (!info->is_geopackage && (rc = S_register_geopackage_functions(in.db, info)) != SQLITE_OK) return rc;
+    if ((rc = S_geopackage_virtual_index_create(in.db, info)) != SQLITE_OK ||
+        (!info->is_geopackage && (rc = S_register_geopackage_functions(in.db, info)) != SQLITE_OK))
+        return S_fail_install(in, sqlite3_errcode(in.db) == SQLITE_NOMEM ? SQLITE_NOMEM : rc, 34);
     info->is_geopackage = 1;
     sqlite3_result_int(context, in.created);
     return SQLITE_OK;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include "crs/core/qo_coordsys.h"
+#include "crs/core/qo_memory.h"
 #include "crs/core/qo_metadata.h"
 #include "crs/core/qo_object.h"
 #include "crs/db/qo_factory.h"
@@ -422,6 +423,8 @@ int S_integrity_check(Check& c)
         std::string line;
         if (!S_text(st.get(), 0, &line)) return SQLITE_NOMEM;
         if (line == "ok") return SQLITE_OK;
+        // A page SQLite could not read for want of memory is no damage of the file.
+        if (line.find("error code=" + std::to_string(SQLITE_NOMEM)) != std::string::npos) return SQLITE_NOMEM;
         c.report += line + "\n";
     }
     return S_end(rc);
@@ -524,7 +527,7 @@ int S_srs_rows(Check& c, const Text& sql, Visit visit)
     return S_end(rc);
 }
 
-int S_check_spatref_contents(Check& c, bool test_srs)
+int S_check_spatref_rows(Check& c, bool test_srs)
 {
     const Text table = S_qualified(c.schema, u"gpkg_spatial_ref_sys");
     const Text required = u"SELECT srs_id,organization,organization_coordsys_id,definition FROM   " + table +
@@ -543,6 +546,14 @@ int S_check_spatref_contents(Check& c, bool test_srs)
     return S_srs_rows(c, all, [&](int64_t id, const std::string& org, int64_t code, const std::string& def) {
         S_any_row(c, id, org, code, def);
     });
+}
+
+// A definition that memory kept from being parsed or identified is no finding about its row.
+int S_check_spatref_contents(Check& c, bool test_srs)
+{
+    const unsigned long refusals = qo_mem_refusals();
+    const int rc = S_check_spatref_rows(c, test_srs);
+    return rc == SQLITE_OK && qo_mem_refusals() != refusals ? SQLITE_NOMEM : rc;
 }
 
 int S_check_contents(Check& c)

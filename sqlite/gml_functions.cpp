@@ -11,6 +11,7 @@
 #include <cmath>
 #include <initializer_list>
 #include "crs/core/qo_coordsys.h"
+#include "crs/core/qo_memory.h"
 #include "crs/core/qo_metadata.h"
 #include "crs/db/qo_factory.h"
 #include "shape/model/sg_memory.h"
@@ -675,24 +676,32 @@ bool S_xml_name(const char* text)
 
 // The EPSG code of a coordinate system: its own authority's code, or without an authority
 // the SRID, when the definition database's system of that code is EPSG's (the answer is kept
-// in the connection); 0 otherwise.
+// in the connection); 0 otherwise, -1 when memory kept the library from building that system.
 int S_epsg_code(GlobalFuncInfo* info, qo_coordsys* cs, int32_t srid)
 {
     char name[80] = "";
-    if (qo_authority* authority = qo_coordsys_authority(cs)) {
+    // The authority is made on request: none for want of memory is not a system without one.
+    const unsigned long refusals = qo_mem_refusals();
+    qo_authority* authority = qo_coordsys_authority(cs);
+    if (!authority && qo_mem_refusals() != refusals) return -1;
+    if (authority) {
         qo_authority_name(authority, name);
         if (name[0]) return strcmp(name, "EPSG") == 0 ? qo_authority_authcode(authority) : 0;
     }
     if (srid <= 0) return 0;
     if (srid == info->gml_factory_srid) return info->gml_factory_code;
     int code = 0;
-    if (auto* by_code = static_cast<qo_coordsys*>(qo_factory_coordsys(srid))) {
+    auto* by_code = static_cast<qo_coordsys*>(qo_factory_coordsys(srid));
+    if (by_code) {
         if (qo_authority* found = qo_coordsys_authority(by_code)) {
             qo_authority_name(found, name);
             if (strcmp(name, "EPSG") == 0) code = srid;
         }
         qo_coordsys_del(by_code);
     }
+    // A system the library could not build for want of memory is not one it lacks: nothing is
+    // cached, and the call fails.
+    if (qo_mem_refusals() != refusals) return -1;
     info->gml_factory_srid = srid;
     info->gml_factory_code = code;
     return code;
@@ -844,7 +853,11 @@ extern "C" void S_ST_AsGML_function(sqlite3_context* context, int argc, sqlite3_
     }
     GlobalFuncInfo* info = S_info(context);
     const int code = S_epsg_code(info, cr->coordsys, cr->srid);
-    if (code <= 0) {
+    if (code < 0) {
+        S_FeatureFree(&f);
+        return sqlite3_result_error_nomem(context);
+    }
+    if (code == 0) {
         S_FeatureFree(&f);
         return db_report_message(context, "Geometries with non-EPSG coordinate reference systems not are supported by %s", name);
     }

@@ -8,6 +8,8 @@
 #include <string.h>
 #include <strings.h>
 #include "crs/core/qo_coordsys.h"
+#include "crs/core/qo_error.h"
+#include "crs/core/qo_memory.h"
 #include "crs/core/qo_metadata.h"
 #include "crs/core/qo_object.h"
 #include "crs/db/qo_factory.h"
@@ -307,7 +309,12 @@ int S_vsrs_srid_query(Cursor* c, int srid)
     if (srid <= kLibraryLimit) {
         const int code = srid == 0 ? 4326 : srid;
         qo_errext err{};
+        const unsigned long refusals = qo_mem_refusals();
         void* object = srid < 0 ? nullptr : qo_factory_coordsys_errext(code, &err);
+        // A system the library could not build for want of memory may well exist: no row then
+        // would read as an SRID that does not.
+        if (!object && srid >= 0 && (err.category == QO_ERR_CAT_MEMORY || qo_mem_refusals() != refusals))
+            return SQLITE_NOMEM;
         if (object && (qo_object_status(object) & kStatusAnyOfRow)) S_library_row(c, object, srid, code);
         else if (object) qo_object_del(object);
         // A definition that a database holds but that defines no system (a parameter out of
@@ -330,7 +337,9 @@ int S_vsrs_srid_query(Cursor* c, int srid)
 
 int S_vsrs_auth_query(Cursor* c, const char* authority, int code)
 {
+    const unsigned long refusals = qo_mem_refusals();
     void* object = code > 0 ? qo_factory_coordsys(code) : nullptr;
+    if (!object && qo_mem_refusals() != refusals) return SQLITE_NOMEM;
     bool library = false;
     if (object && (qo_object_status(object) & kStatusFromCode)) {
         char name[QO_HEADER_NAME_SIZE] = "";
@@ -379,7 +388,10 @@ int S_next_full_scan_row(Cursor* c)
     S_clear_row(c);
     while (c->position < c->list_count) {
         const SrsCodeEntry& e = c->list[c->position++];
+        // A row memory kept from being built is not one to leave out of the scan.
+        const unsigned long refusals = qo_mem_refusals();
         void* object = qo_factory_by_type(e.type, e.code);
+        if (!object && qo_mem_refusals() != refusals) return SQLITE_NOMEM;
         if (object && (qo_object_status(object) & kStatusFromCode)) {
             S_library_row(c, object, e.code, e.code);
             return SQLITE_OK;

@@ -19,8 +19,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEAS
   -DQUILLET_BENCH="$([ "${QUILLET_BENCH:-0}" = 1 ] && echo ON || echo OFF)" >/dev/null
 cmake --build build -j "$JOBS"
 # The plain tests and the sanitizer forms side by side, the longest first. Sweeps beside the
-# peers take a sample; switches in the environment take the whole sets (README, "Developer notes"),
-# among them QUILLET_CONIC_SEAM_ALL=1, QUILLET_POLAR_RINGS_ALL=1, QUILLET_MERCATOR_SEAM_ALL=1 and
+# peers and the allocation-failure sweeps take a sample; switches in the environment take the
+# whole sets (README, "Developer notes"), among them QUILLET_OOM_FULL=1 (every failure point),
+# QUILLET_CONIC_SEAM_ALL=1, QUILLET_POLAR_RINGS_ALL=1, QUILLET_MERCATOR_SEAM_ALL=1 and
 # QUILLET_CASSINI_PEER_ALL=1 (every Cassini system at 75 x 75 points of its area).
 (cd build && ctest --output-on-failure -j "$JOBS")
 # QUILLET_VALGRIND=1: the encodings tests once more under valgrind, in the release build, which

@@ -86,6 +86,8 @@ extern "C" void qo_mem_process_enter(void) { ++g_process_depth; }
 
 extern "C" unsigned long qo_mem_refusals(void) { return g_refusals; }
 
+extern "C" void qo_mem_note_refusal(void) { ++g_refusals; }
+
 extern "C" void qo_mem_process_leave(void) {
   if (g_process_depth > 0) --g_process_depth;
 }

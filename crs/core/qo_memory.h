@@ -40,6 +40,9 @@ void qo_mem_process_leave(void);
 // thread so far. A routine that falls back to another way when a step fails compares it before
 // and after the step, so that memory running out is not taken for a step that does not apply.
 unsigned long qo_mem_refusals(void);
+// Counts a refusal that the hooks did not see (a block the library takes from the C heap
+// directly, a container's allocation), so that qo_mem_refusals tells it too.
+void qo_mem_note_refusal(void);
 
 // Accepted for compatibility; the routine is not kept or called.
 void qo_mem_set_exitrtn(void (*exit_rtn)(void));

@@ -221,6 +221,7 @@ extern "C" int qo_database_open(const qo_database_desc* desc, qo_errext* err) {
   }
   auto db = static_cast<qo_database*>(std::calloc(1, sizeof(qo_database)));
   if (db == nullptr) {
+    qo_mem_note_refusal();
     qo_err_fmt(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_DATABASE, 1, "qo_factory_database_load", "%s@%s", desc->type,
                desc->path);
     return -1;
@@ -243,6 +244,7 @@ extern "C" int qo_database_open(const qo_database_desc* desc, qo_errext* err) {
   db->version_release = qo_version_release();
   Node* node = new (std::nothrow) Node{g_list, db};
   if (node == nullptr) {
+    qo_mem_note_refusal();
     qo_err_fmt(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_DATABASE, 1, "qo_database_open", "%s@%s", desc->type,
                desc->path);
     std::free(db);

@@ -282,6 +282,17 @@ extern "C" void qo_database_init(const char* db_list, int objtypes, int rectypes
   const bool empty = db_list == nullptr || db_list[0] == 0;
   if (qo_db_internal::layer_initialized() && empty) return;
   qo_db_internal::set_layer_initialized(true);
+  // A database that memory kept from opening is not one the process lacks: the layer is closed
+  // and made to start again at its next use, rather than answering every later look-up without
+  // it ("not found").
+  struct RetryUnlessOpened {
+    unsigned long refusals = qo_mem_refusals();
+    ~RetryUnlessOpened() {
+      if (qo_mem_refusals() == refusals) return;
+      qo_database_close(0);
+      qo_db_internal::set_layer_initialized(false);
+    }
+  } retry;
   qo_factory_database_lang_setup();
   // Synonym look-ups of the object library consult the open databases from here on.
   qo_synonym_set_cb(qo_factory_synonym_lookup_by_synonym, qo_factory_synonym_lookup_by_name);

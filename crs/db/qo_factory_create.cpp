@@ -16,6 +16,7 @@
 #include "crs/core/qo_geoxyzcs.h"
 #include "crs/core/qo_htmethod.h"
 #include "crs/core/qo_hvcoordsys.h"
+#include "crs/core/qo_memory.h"
 #include "crs/core/qo_method.h"
 #include "crs/core/qo_metadata.h"
 #include "crs/core/qo_object.h"
@@ -402,6 +403,7 @@ void* guarded(qo_errext* err, const char* fn, Body body) noexcept {
   try {
     return body();
   } catch (const std::bad_alloc&) {
+    qo_mem_note_refusal();
     qo_err_set(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_MEMORY, 1, fn);
   } catch (...) {
     qo_err_set(err, QO_ERR_LEVEL_ERROR, QO_ERR_CAT_DATABASE, 501, fn);

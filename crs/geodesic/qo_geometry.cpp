@@ -178,6 +178,7 @@ struct AreaWalk {
   Block buffer{2 * 2 * sizeof(double)};
   int buffer_points = 2;
   std::size_t work = 0;  // edges and densifying points walked, for the stop question
+  bool refused = false;  // a densification buffer could not be had
 
   double beta(double phi) const { return sphere ? phi : qo_phi_to_beta_wconst(beta_constants, e2, phi); }
   Authalic authalic(double phi) const {
@@ -237,7 +238,10 @@ struct AreaWalk {
   bool reserve(int capacity) {
     if (capacity <= buffer_points) return true;
     Block bigger(static_cast<std::size_t>(capacity) * 2 * sizeof(double));
-    if (bigger.p == nullptr) return false;
+    if (bigger.p == nullptr) {
+      refused = true;
+      return false;
+    }
     buffer.swap(bigger);
     buffer_points = capacity;
     return true;
@@ -303,12 +307,17 @@ struct AreaWalk {
 
 extern "C" double qo_geodetic_polygon_area(int n, const double* ring, int orient, int parallels, qo_linetype type,
                                            double a, double e2) {
-  return qo_geodetic_polygon_area_asking(n, ring, orient, parallels, type, a, e2, nullptr, nullptr);
+  return qo_geodetic_polygon_area_asking(n, ring, orient, parallels, type, a, e2, nullptr, nullptr, nullptr);
 }
 
 extern "C" double qo_geodetic_polygon_area_asking(int n, const double* ring, int orient, int parallels,
                                                   qo_linetype type, double a, double e2, int (*stop)(void*),
-                                                  void* arg) {
+                                                  void* arg, int* memory_refused) {
+  if (memory_refused != nullptr) *memory_refused = 0;
+  const auto refused = [memory_refused] {
+    if (memory_refused != nullptr) *memory_refused = 1;
+    return qo_double_nan();
+  };
   if (n < 3 || ring == nullptr) return 0.0;
   if (static_cast<unsigned>(type) > QO_LINETYPE_NORMAL_SECTION) type = QO_LINETYPE_GEODESIC;
   // Each edge adds its triangle with the south pole, which for a ring near the north pole is
@@ -328,7 +337,7 @@ extern "C" double qo_geodetic_polygon_area_asking(int n, const double* ring, int
 
   // Vertex order: start at the first vertex off the poles, end where it started.
   Block order_block(static_cast<std::size_t>(n + 1) * sizeof(int));
-  if (order_block.p == nullptr) return qo_double_nan();
+  if (order_block.p == nullptr) return refused();
   auto* order = static_cast<int*>(order_block.p);
   int count = 0;
   if (pole52(phi(0))) {
@@ -348,7 +357,7 @@ extern "C" double qo_geodetic_polygon_area_asking(int n, const double* ring, int
   walk.spacing = 1000.0 * a / 6378137.0;
   walk.sphere = qo_sphere(e2);
   walk.parallels = parallels != 0 || type == QO_LINETYPE_LOXODROME;
-  if (walk.buffer.p == nullptr) return qo_double_nan();
+  if (walk.buffer.p == nullptr) return refused();
   const double R = walk.sphere ? a : qo_auth_r(a, e2);
   if (!walk.sphere) qo_beta_authalic_constants(walk.beta_constants, QO_AUXSPHERE_FORWARD, e2);
 
@@ -385,7 +394,7 @@ extern "C" double qo_geodetic_polygon_area_asking(int n, const double* ring, int
     } else if (qo_eq_eps(lp, ln, QO_EPS52)) {
       E = 0.0;  // a meridian bounds no area against the south pole
     } else if (!walk.general_edge(p, q, &E)) {
-      return qo_double_nan();
+      return walk.refused ? refused() : qo_double_nan();
     }
     S += E;
     std::swap(p, q);

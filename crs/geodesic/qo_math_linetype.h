@@ -128,9 +128,11 @@ double qo_geodetic_polygon_area(int n, const double *ring, int orient, int paral
                                 double a, double e2);
 /* The same, asking stop(arg) (when not null) every few thousand edges or densifying points of
  * the walk: once it answers nonzero the walk ends and the area is NaN. A caller whose own caller
- * may want a long call stopped passes its question here. */
+ * may want a long call stopped passes its question here. The area is NaN too when the walk's
+ * working memory cannot be had; *memory_refused (when not null) then becomes 1, else 0. */
 double qo_geodetic_polygon_area_asking(int n, const double *ring, int orient, int parallels, qo_linetype type,
-                                       double a, double e2, int (*stop)(void *arg), void *arg);
+                                       double a, double e2, int (*stop)(void *arg), void *arg,
+                                       int *memory_refused);
 /* Length on (a, e2) of the path through n (lambda, phi) pairs along geodesics, added to sum:
  * qo_geodesic_distance of each segment added in order (so paths walked one after another
  * make one running sum), each vertex's reduced latitude prepared once. */

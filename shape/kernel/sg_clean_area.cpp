@@ -490,6 +490,7 @@ SgStatus SgsCleanArea(SgShape* in, SgShape* out)
         /* Where the edge graph cannot take the exact cuts either (a crossing rounded into
          * line with a side: two edges leave it in one direction), the loops read them below. */
         if (exact == SG_SUCCESS) return with_zm(exact);
+        if (exact == SG_OUT_OF_MEMORY) return exact;
         if (!unsettled_by(exact)) return lobes;
         /* Nothing left there either: what the exact cuts leave may be only lobes the ring runs
          * the other way (a crossing on a half unit rounded onto the end of the short side it

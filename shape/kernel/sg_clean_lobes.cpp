@@ -366,8 +366,11 @@ SgStatus cut_retraced(const SgShape* line, ShapePtr& cut)
     if (SgStatus st = new_shape(copy)) return st;
     if (SgStatus st = SgShapeDuplicate(reduced.get(), copy.get())) return st;
     if (SgStatus st = new_shape(reduced_cut)) return st;
-    if (self_union(reduced.get(), copy.get(), reduced_cut.get()) != SG_SUCCESS) return SG_SUCCESS;
-    if (cut_until_settled(reduced_cut) != SG_SUCCESS) return SG_SUCCESS;
+    /* A reduced line the union cannot cut leaves the rings to be cut whole; memory refused
+     * there is a failure, not such a line. */
+    if (SgStatus st = self_union(reduced.get(), copy.get(), reduced_cut.get()))
+        return st == SG_OUT_OF_MEMORY ? st : SG_SUCCESS;
+    if (SgStatus st = cut_until_settled(reduced_cut)) return st == SG_OUT_OF_MEMORY ? st : SG_SUCCESS;
     if (!expand_retraces(reduced_cut->points, reduced_cut->numpts, pieces, pts)) return SG_SUCCESS;
     return line_of(pts, cut);
 }
@@ -662,8 +665,9 @@ SgStatus part_as_it_is(const SgShape* in, int32_t first, int32_t end, ShapePtr& 
     ShapePtr part;
     if (SgStatus st = new_shape(part)) return st;
     if (SgStatus st = loop_shape(Loop(in->points + first, in->points + end), part.get())) return st;
-    if (SgsShapeVerify(part.get()) != SG_SUCCESS || part->numpts == 0 || SgsShapeArea(part.get()) == 0.0)
-        return SG_SUCCESS;
+    const SgStatus verified = SgsShapeVerify(part.get());
+    if (verified == SG_OUT_OF_MEMORY) return verified;
+    if (verified != SG_SUCCESS || part->numpts == 0 || SgsShapeArea(part.get()) == 0.0) return SG_SUCCESS;
     area = std::move(part);
     return SG_SUCCESS;
 }
@@ -713,6 +717,9 @@ SgStatus keep_every_lobe(SgShape* in, SgShape* out, SgStatus graph_status, bool 
         const JoiningLobes joining;
         st = join_parts(in, lobes, &clockwise, as_cut);
     }
+    /* Loops that decide nothing leave the graph's answer; loops that memory cut short decide
+     * nothing either, but the graph's answer may be the one that lost a lobe. */
+    if (st == SG_OUT_OF_MEMORY) return st;
     if (st != SG_SUCCESS || lobes->numpts == 0) return graph_status;
     /* Rings without a clockwise loop: the edge graph keeps all of their area, and its result
      * stands, unless it lost a part the loops keep. The graph may lose a whole part without

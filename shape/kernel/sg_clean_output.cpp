@@ -73,40 +73,44 @@ struct StagedRings {
 };
 
 /* A temporary area of one ring, reversed when asked, with the input's coordinate reference. */
-ShapePtr ring_shape(const Work& w, const Ring& r, bool reversed)
+SgStatus ring_shape(const Work& w, const Ring& r, bool reversed, ShapePtr& s)
 {
     SgShape* raw = nullptr;
-    if (SgShapeCreate(w.in->coordref, &raw) != SG_SUCCESS) return nullptr;
-    ShapePtr s(raw);
+    if (SgStatus st = SgShapeCreate(w.in->coordref, &raw)) return st;
+    s.reset(raw);
     const int32_t n = static_cast<int32_t>(r.last - r.first + 1);
-    if (SgsShapeAllocate(raw, n, 0, 0) != SG_SUCCESS) return nullptr;
+    if (SgStatus st = SgsShapeAllocate(raw, n, 0, 0)) return st;
     std::copy(r.first, r.last + 1, raw->points);
     if (reversed) std::reverse(raw->points, raw->points + n);
     raw->numpts = n;
     raw->entity = SG_ENTITY_AREA;
     raw->envelope = r.envelope;
-    return s;
+    return SG_SUCCESS;
 }
 
-/* A point inside the ring: a segment midpoint, the envelope centre, the centre of gravity
- * or the label point, the first that lies inside; else the first segment's midpoint. */
-SgSimpleIntPoint test_point(const Work& w, const Ring& r, const SgStagedShell& shell)
+/* A point inside the ring into out: a segment midpoint, the envelope centre, the centre of
+ * gravity or the label point, the first that lies inside; else the first segment's midpoint.
+ * Memory refused on the way is answered: the first segment's midpoint in its stead may lie
+ * outside, and the ring then in the wrong container. */
+SgStatus test_point(const Work& w, const Ring& r, const SgStagedShell& shell, SgSimpleIntPoint& out)
 {
     for (const SgSimpleIntPoint* p = r.first; p < r.last; ++p) {
-        const SgSimpleIntPoint m = midpoint(p[0], p[1]);
-        if (SgsPointInShell(&m, &shell)) return m;
+        out = midpoint(p[0], p[1]);
+        if (SgsPointInShell(&out, &shell)) return SG_SUCCESS;
     }
     const SgIntEnvelope& e = r.envelope;
-    const SgSimpleIntPoint centre = {e.minx + (e.maxx - e.minx) / 2, e.miny + (e.maxy - e.miny) / 2};
-    if (SgsPointInShell(&centre, &shell)) return centre;
-    SgSimpleIntPoint p;
-    if (ShapePtr s = ring_shape(w, r, r.area < 0)) {
-        if (SgsCalcOuterCenterOfGravity(s.get(), &p) == SG_SUCCESS && SgsPointInShell(&p, &shell)) return p;
+    out = {e.minx + (e.maxx - e.minx) / 2, e.miny + (e.maxy - e.miny) / 2};
+    if (SgsPointInShell(&out, &shell)) return SG_SUCCESS;
+    for (const bool gravity : {true, false}) {
+        ShapePtr s;
+        if (SgStatus st = ring_shape(w, r, gravity && r.area < 0, s)) return st;
+        const SgStatus found =
+            gravity ? SgsCalcOuterCenterOfGravity(s.get(), &out) : SgsCalcAreaLabelPoint(s.get(), &out);
+        if (found == SG_OUT_OF_MEMORY) return found;
+        if (found == SG_SUCCESS && SgsPointInShell(&out, &shell)) return SG_SUCCESS;
     }
-    if (ShapePtr s = ring_shape(w, r, false)) {
-        if (SgsCalcAreaLabelPoint(s.get(), &p) == SG_SUCCESS && SgsPointInShell(&p, &shell)) return p;
-    }
-    return midpoint(r.first[0], r.first[1]);
+    out = midpoint(r.first[0], r.first[1]);
+    return SG_SUCCESS;
 }
 
 /* Write order: each shell (largest first) followed by its holes; ring indices, -1 for a part
@@ -169,7 +173,8 @@ SgStatus shell_inside_tests(Work& w)
         rings[i].container = 0;
         containing.after(i, rings[i].envelope, candidates);
         if (candidates.empty()) continue;
-        const SgSimpleIntPoint p = test_point(w, rings[i], staged.shells[i]);
+        SgSimpleIntPoint p;
+        if (SgStatus st = test_point(w, rings[i], staged.shells[i], p)) return st;
         for (const int32_t j : candidates) {
             if (trees.point_in_shell(static_cast<size_t>(j), p)) {
                 rings[i].container = j;

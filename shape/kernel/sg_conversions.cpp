@@ -144,7 +144,11 @@ SgStatus SgShapeAsPolygon(SgShape* source, SgShape* result)
     sgparts::WorkCopy line;
     if (SgStatus st = line.make(result)) return st;
     SgsShapeSetCalcFlags(result, 0);
-    if (SgsNvelop(result) == SG_SUCCESS && SgsShapeVerify(result) == SG_SUCCESS) return SG_SUCCESS;
+    if (SgsNvelop(result) == SG_SUCCESS) {
+        const SgStatus verified = SgsShapeVerify(result);
+        // Memory refused is no sign that the parts do not make an area as they stand.
+        if (verified == SG_SUCCESS || verified == SG_OUT_OF_MEMORY) return verified;
+    }
     // Otherwise all points joined, cut into rings where they close and sorted by orientation
     // and containment, starting again from the points as they were given.
     if (SgStatus st = SgsShapeDuplicate(line.get(), result)) return st;

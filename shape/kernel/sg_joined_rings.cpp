@@ -648,6 +648,28 @@ bool is_area(const SgShape* shape) { return (shape->entity & 0xff) == SG_ENTITY_
 
 } // namespace
 
+namespace sgk {
+
+SgStatus has_joined_rings(SgShape* shape, bool* joined)
+{
+    *joined = false;
+    if (!SgsShapeIsActive(shape) || !is_area(shape)) return SG_SUCCESS;
+    Staging s(shape);
+    const SgStatus st = SgsStageShape(&s.staged, nullptr);
+    if (st == SG_OUT_OF_MEMORY) return st;
+    if (st != SG_SUCCESS) {
+        *joined = st == SG_SHAPE_INTEGRITY_ERROR || (st == SG_INVALID_SHAPE && inclusions_are_rings(shape));
+        return SG_SUCCESS;
+    }
+    DuplicateList list(shape, true);
+    const SgStatus found = collect_duplicates(s, list);
+    if (found == SG_OUT_OF_MEMORY) return found;
+    *joined = found == SG_SUCCESS && list.count > 0;
+    return SG_SUCCESS;
+}
+
+} // namespace sgk
+
 extern "C" {
 
 SgStatus SgShapeSetInclusionsAreRings(SgShape* shape, int rings)
@@ -666,14 +688,8 @@ int SgShapeInclusionsAreRings(const SgShape* shape)
 
 int SgShapeHasJoinedRings(SgShape* shape)
 {
-    if (!SgsShapeIsActive(shape) || !is_area(shape)) return 0;
-    Staging s(shape);
-    const SgStatus st = SgsStageShape(&s.staged, nullptr);
-    if (st != SG_SUCCESS) {
-        return st == SG_SHAPE_INTEGRITY_ERROR || (st == SG_INVALID_SHAPE && sgk::inclusions_are_rings(shape)) ? 1 : 0;
-    }
-    DuplicateList list(shape, true);
-    return collect_duplicates(s, list) == SG_SUCCESS && list.count > 0 ? 1 : 0;
+    bool joined = false;
+    return sgk::has_joined_rings(shape, &joined) == SG_SUCCESS && joined ? 1 : 0;
 }
 
 SgStatus SgShapeInclusionsToRings(SgShape* shape)

@@ -29,3 +29,12 @@ SgStatus SgShapeInclusionsToRings(SgShape* shape);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+namespace sgk {
+/* SgShapeHasJoinedRings with its failures told apart from its answer: *joined as that function
+ * answers, and 0, or -2018 when staging or the search for repeated vertices ran out of memory
+ * (the answer is then unknown, never "not joined"). */
+SgStatus has_joined_rings(SgShape* shape, bool* joined);
+}  // namespace sgk
+#endif

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "crs/core/qo_geogcs.h"
+#include "crs/core/qo_memory.h"
 #include "crs/core/qo_object.h"
 #include "crs/core/qo_projcs.h"
 #include "crs/core/qo_string.h"
@@ -74,10 +75,12 @@ void* unit_by_number(const char* text)
 }
 
 // Metres per named unit into factor; SG_INVALID_LINEAR_UNIT for anything that is not the name,
-// code or macro of a linear unit.
+// code or macro of a linear unit, SG_OUT_OF_MEMORY when the look-up found nothing because memory
+// was refused to it (the name may well be a unit's).
 SgStatus named_unit_factor(const char* text, double* factor)
 {
     const char* s = skip_space(text);
+    const unsigned long refusals = qo_mem_refusals();
     Owned unit;
     switch (qo_string_type(s)) {
         case kName:
@@ -85,7 +88,7 @@ SgStatus named_unit_factor(const char* text, double* factor)
         case kNumber: unit.reset(unit_by_number(s)); break;
         default: break;  // well-known text, XML, PROJ.4: never handed to their readers
     }
-    if (!qo_linunit_p(unit.get())) return SG_INVALID_LINEAR_UNIT;
+    if (!qo_linunit_p(unit.get())) return qo_mem_refusals() != refusals ? SG_OUT_OF_MEMORY : SG_INVALID_LINEAR_UNIT;
     *factor = qo_linunit_factor(static_cast<const qo_unit*>(unit.get()));
     return *factor > 0 ? SG_SUCCESS : SG_INVALID_LINEAR_UNIT;
 }
@@ -208,11 +211,13 @@ double measured_region_area(const SgSimplePoint* ring, int32_t n, double e2)
 // edge wraps across the antimeridian (its geodesic is not the plane's edge), the smaller one. The
 // region the plane encloses would not do: its straight edges against the geodesics, and the
 // geodetic latitudes against the authalic ones, move it by more than the two regions differ for a
-// ring round the Earth that bounds nearly half of it.
-double ring_area(const SgSimplePoint* ring, int32_t n, bool outer, double a, double e2, double spheroid)
+// ring round the Earth that bounds nearly half of it. *refused: a walk's working memory could not
+// be had (the area is then NaN, as it is for a walk asked to stop).
+double ring_area(const SgSimplePoint* ring, int32_t n, bool outer, double a, double e2, double spheroid, int* refused)
 {
     const int orient = outer ? 0 : 1;
-    const double side = qo_geodetic_polygon_area_asking(n, &ring[0].x, orient, 1, 0, a, e2, stop_asked, nullptr);
+    const double side =
+        qo_geodetic_polygon_area_asking(n, &ring[0].x, orient, 1, 0, a, e2, stop_asked, nullptr, refused);
     if (std::isnan(side)) return side;
     const double rest = spheroid - side;
     const bool take_rest = wraps_around(ring, n)
@@ -226,7 +231,9 @@ double ring_area(const SgSimplePoint* ring, int32_t n, bool outer, double a, dou
     // The other side walked as such keeps the digits of a small region, which spheroid - side
     // loses; a ring that collapses on the spheroid (its edges all along poles and meridians)
     // gives 0 both ways, and the rest is then the whole spheroid.
-    const double other = qo_geodetic_polygon_area_asking(n, &ring[0].x, 1 - orient, 1, 0, a, e2, stop_asked, nullptr);
+    const double other =
+        qo_geodetic_polygon_area_asking(n, &ring[0].x, 1 - orient, 1, 0, a, e2, stop_asked, nullptr, refused);
+    if (std::isnan(other)) return other;
     return std::fabs(other + side - spheroid) <= 1e-9 * spheroid ? other : rest;
 }
 
@@ -290,8 +297,11 @@ SgStatus geodetic_measure(SgShape* shape, const qo_geogcs* gcs, double unit_fact
             ++kept;
         }
         if (SgsCancelRequested()) return SG_INTERRUPTED;
-        const double area = ring_area(pts, kept, outer, a, e2, spheroid);
+        int refused = 0;
+        const double area = ring_area(pts, kept, outer, a, e2, spheroid, &refused);
         if (SgsCancelRequested()) return SG_INTERRUPTED;
+        // A ring whose walk had no memory has no area: the measure fails, rather than a NaN sum.
+        if (refused) return SG_OUT_OF_MEMORY;
         total += outer ? area : -area;
     }
     *out = total;

@@ -490,6 +490,8 @@ SgStatus SgShapeGeneratePolygon(int32_t count, int32_t parts, const int32_t* off
     if (SgStatus st = fill_as_given(r, shape)) return failed(shape, st);
     const SgStatus first = SgsShapeVerify(shape);
     if (first == SG_SUCCESS) return SG_SUCCESS;
+    /* Memory refused is no sign that the parts as given fail. */
+    if (first == SG_OUT_OF_MEMORY) return failed(shape, first);
     /* The parts as given fail: rebuild from the heap of rings. A crossing found in the parts
      * as given is the answer when the rebuild fails for another reason. */
     const SgStatus answer_for_crossing = first == SG_SELF_INTERSECTING ? SG_SELF_INTERSECTING : SG_SUCCESS;

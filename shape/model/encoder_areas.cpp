@@ -63,8 +63,12 @@ SgStatus area_in_ring_form(SgShape* shape, OwnedShape& copy, SgShape*& target)
     target = shape;
     const int16_t entity = shape->entity;
     if ((entity & 0xFF) != SG_ENTITY_AREA) return SG_SUCCESS;
-    const int joined = SgShapeHasJoinedRings(shape);
+    bool joined = false;
+    const SgStatus found = sgk::has_joined_rings(shape, &joined);
     shape->entity = entity;
+    // Memory refused while looking for joined runs leaves them unknown: written as they are,
+    // touching holes would read back as one hole.
+    if (found != SG_SUCCESS) return found;
     if (!joined) return SG_SUCCESS;
     if (SgStatus st = temporary(shape, copy)) return st;
     SgStatus st = SgShapeDuplicate(shape, copy.get());

@@ -67,7 +67,9 @@ SgStatus convert_parts(int32_t n, int32_t k, const int32_t* offsets, const SgSim
 SgStatus check_touching_rings(SgShape* s)
 {
     if (SgStatus st = SgShapeSetInclusionsAreRings(s, 1)) return st;
-    if (!SgShapeHasJoinedRings(s)) return SgShapeSetInclusionsAreRings(s, 0);
+    bool joined = false;
+    if (SgStatus st = sgk::has_joined_rings(s, &joined)) return st;
+    if (!joined) return SgShapeSetInclusionsAreRings(s, 0);
     const SgStatus st = SgsShapeVerify(s);
     return SgsIsCleanableStatus(st) ? sgmodel::cleaning_cause(sgmodel::clean_area_in_place(s), st) : st;
 }

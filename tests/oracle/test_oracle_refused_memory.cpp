@@ -107,7 +107,19 @@ Prepared RelationCall(int code, const Stored& g1, const Stored& g2, const char* 
             [in] { return Outcome(in->ind == 0 ? NumberText(in->result) : "no answer " + std::to_string(in->ind)); }};
 }
 
-Prepared FromText(const char* wkt)
+// A grid of 1e-9 degrees, as geographic data is stored.
+const Spref& Degrees()
+{
+    static const Spref sp = [] {
+        Spref d;
+        d.falsex = d.falsey = -400;
+        d.xyunits = 1e9;
+        return d;
+    }();
+    return sp;
+}
+
+Prepared FromText(const char* wkt, const Spref& sp = Fixture())
 {
     struct In {
         OCILobLocator* text;
@@ -117,7 +129,7 @@ Prepared FromText(const char* wkt)
     auto in = std::make_shared<In>();
     in->text = H().lob_new(1);
     H().lob_set(in->text, wkt, std::strlen(wkt));
-    in->sp = Fixture().Args();
+    in->sp = sp.Args();
     in->r = FreshResult();
     return {[in] { agent_GeometryFromText(in->text, 0, &in->sp, &in->r); },
             [in] { return Outcome(ResultText(in->r)); }};
@@ -182,6 +194,13 @@ std::vector<Case> Cases()
     cases.push_back({"cleaned area", [] {
                          return FromText("MULTIPOLYGON (((0 0, 10 0, 10 10, 0 10, 0 0)), ((20 0, 30 0, 30 10, 20 10, "
                                          "20 0), (25 4, 35 4, 35 6, 25 6, 25 4)))");
+                     }});
+    // A bow tie whose cleaning keeps both lobes, beside a triangle: never the triangle alone.
+    cases.push_back({"kept lobes", [] {
+                         return FromText("MULTIPOLYGON (((9.808534 49.312618, 9.741313 49.220561, 9.755336 49.240563, "
+                                         "9.770237 49.214347, 9.786621 49.236709, 9.808534 49.312618)), ((10.2 49.2, "
+                                         "10.3 49.2, 10.3 49.3, 10.2 49.2)))",
+                                         Degrees());
                      }});
     return cases;
 }

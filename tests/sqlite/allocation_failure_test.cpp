@@ -553,9 +553,13 @@ TEST_P(AllocationFailure, EveryFailurePointEndsCleanly)
 // One call with its k-th allocation refused, then the same call again without refusals, for k
 // over the call's allocations (tests/sqlite/probes/call_failure_probe.cpp): the failing call
 // errs or answers what a process that never failed answers, the call run again answers that,
-// and no process dies. The calls: an area whose cleaning joins lobes, lines overlaid, GML whose
-// srsName comes from OGR. About 8 points for each unit of a call's weight; QUILLET_OOM_FULL=1 every point
-// (QUILLET_OOM_STRIDE=k every k-th, QUILLET_OOM_START=s from the s-th on).
+// and no process dies. The calls: an area whose cleaning joins lobes, lines overlaid, an area
+// whose cleaning keeps every lobe, touching holes on a grid of 1e-3, the geodetic area in metres,
+// GML whose srsName comes from OGR; then each statement of the script above (native and
+// GeoPackage, outside its explicit transaction) on the database the statements before it made,
+// judged with the state it leaves, a failed one run again on what it left. About 8 points for
+// each unit of a call's weight; QUILLET_OOM_FULL=1 every point (QUILLET_OOM_STRIDE=k every k-th,
+// QUILLET_OOM_START=s from the s-th on).
 TEST(CallAllocationFailure, TheCallRunAgainAnswersAsWithoutFailures)
 {
     if (kSanitized) GTEST_SKIP() << "the sanitizer's allocator cannot be replaced by the probe's";
@@ -579,13 +583,24 @@ TEST(CallAllocationFailure, TheCallRunAgainAnswersAsWithoutFailures)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir / "err.txt");
     std::vector<std::string> faults;
     std::set<std::string> calls;
+    std::map<std::string, long> statements, swept;  // of each script: announced, swept
     for (const std::string& line : read_lines(dir / "out.txt")) {
-        if (line.rfind("call ", 0) == 0) calls.insert(line.substr(5, line.find(' ', 5) - 5));
-        if (line.rfind("fault ", 0) == 0) faults.push_back(line);
-        if (full && line.rfind("call ", 0) == 0) printf("%.120s\n", line.c_str());
+        std::istringstream words(line);
+        std::string word, name;
+        long count = 0;
+        words >> word >> name >> count;
+        if (word == "call" && name.find('.') != std::string::npos) ++swept[name.substr(0, name.find('.'))];
+        else if (word == "call") calls.insert(name);
+        if (word == "statements") statements[name] = count;
+        if (word == "fault") faults.push_back(line);
+        if (full && word == "call") printf("%.120s\n", line.c_str());
     }
     fs::remove_all(dir);
-    EXPECT_EQ(calls, (std::set<std::string>{"clean", "gml", "lines"}));
+    EXPECT_EQ(calls, (std::set<std::string>{"area", "clean", "gml", "holes", "lines", "lobes"}));
+    for (const char* script : {"native", "gpkg"}) {
+        EXPECT_GE(statements[script], 20) << script;
+        EXPECT_EQ(swept[script], statements[script]) << script;
+    }
     std::string listed;
     for (size_t i = 0; i < faults.size() && i < 20; ++i) listed += faults[i] + "\n";
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << listed;
