@@ -169,6 +169,7 @@ TEST(RefusedOperands, OverlaysOfNearCopiesOnTheFineGrid)
     ASSERT_TRUE(geos.valid(ga.get()) && geos.valid(gb.get()));
     EXPECT_EQ(sql.run("SELECT ST_IsValid(?1) + ST_IsValid(?2)", {gdiff::Sql::blob(a.bytes), gdiff::Sql::blob(b.bytes)}).integer, 2);
     const double tol = gdiff::Tolerance::area(geos.length(ga.get()) + geos.length(gb.get()), 0);
+    double areas[std::size(kNearCopyOverlays)] = {};
     for (const NearCopyOverlay& op : kNearCopyOverlays) {
         SCOPED_TRACE(std::string(op.sql) + (op.swap ? " (b, a)" : " (a, b)"));
         const std::string& first = op.swap ? b.bytes : a.bytes;
@@ -178,6 +179,7 @@ TEST(RefusedOperands, OverlaysOfNearCopiesOnTheFineGrid)
         const gdiff::Geos::G mine = geos.grid_wkb(r.bytes);
         const gdiff::Geos::G theirs = geos.own(op.geos(geos.h(), op.swap ? gb.get() : ga.get(), op.swap ? ga.get() : gb.get()));
         ASSERT_TRUE(mine && theirs);
+        areas[&op - kNearCopyOverlays] = geos.area(mine.get());
         EXPECT_EQ(geos.dimension(mine.get()), 2) << geos.wkt(mine.get());
         EXPECT_TRUE(geos.valid(mine.get())) << geos.reason(mine.get());
         const gdiff::Geos::G apart = geos.own(GEOSSymDifference_r(geos.h(), mine.get(), theirs.get()));
@@ -185,6 +187,14 @@ TEST(RefusedOperands, OverlaysOfNearCopiesOnTheFineGrid)
             << "area " << geos.area(mine.get()) << ", GEOS " << geos.area(theirs.get()) << ", apart " << geos.area(apart.get())
             << ", tolerance " << tol;
     }
+    /* The answers with our intersection make up the operands: a - b and b - a with a n b,
+     * the symmetric difference with both differences, the union with a, b and a n b. */
+    const double id_tol = gdiff::identity_tolerance(geos.h(), ga.get(), gb.get());
+    const double area_a = geos.area(ga.get()), area_b = geos.area(gb.get());
+    EXPECT_NEAR(areas[0], area_a - areas[3], id_tol) << "a - b";
+    EXPECT_NEAR(areas[1], area_b - areas[3], id_tol) << "b - a";
+    EXPECT_NEAR(areas[2], areas[0] + areas[1], id_tol) << "symmetric difference";
+    EXPECT_NEAR(areas[4], area_a + area_b - areas[3], id_tol) << "union";
 }
 
 /* The polygon with touching holes buffered by distances at which the corridor walk of the two
