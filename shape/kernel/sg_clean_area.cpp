@@ -476,8 +476,13 @@ SgStatus SgsCleanArea(SgShape* in, SgShape* out)
         }
         const SgStatus lobes = sgclean::keep_every_lobe(given, out, st);
         /* -2008 from both: staging refused the rings (lobes whose areas cancel exactly leave
-         * a ring no net area) and the loops found nothing; the exact cuts below may. */
-        if (lobes != SG_NO_RESULT && lobes != SG_SHAPE_INTEGRITY_ERROR) return with_zm(lobes);
+         * a ring no net area) and the loops found nothing; the exact cuts below may. So too
+         * where the loops found nothing and handed back the graph's own status (a node ending
+         * a single edge, two edges leaving a node in one direction): rounded crossings that
+         * left the graph a dangling edge may leave none once only exact cuts are made. */
+        const bool nothing_found =
+            lobes == SG_NO_RESULT || lobes == SG_SHAPE_INTEGRITY_ERROR || (unsettled && lobes == st);
+        if (!nothing_found) return with_zm(lobes);
         /* Every lobe gone: vertices within half a unit of a segment, taken as lying on it,
          * folded the rings flat (a ring whose crossing lands on the grid beside a vertex of
          * a short side). Cut only where vertices lie on segments exactly and crossings fall. */

@@ -67,12 +67,13 @@ SgStatus split_corridor(const SgShape* piece, SgShape* result, int32_t max_point
     return SgsShapeVerify(result);
 }
 
-/* Whether a piece's corridor may be made of its halves': an open run of three points or more. */
-bool splittable(const SgShape* piece)
+/* Whether a piece's corridor may be made of its halves': an open run of three points or more,
+ * or, where closed: a closed run of four points or more (a ring taken whole). */
+bool splittable(const SgShape* piece, bool closed)
 {
-    if (piece->entity != SG_ENTITY_SIMPLE_LINE || piece->numpts < 3) return false;
+    if (piece->entity != SG_ENTITY_SIMPLE_LINE || piece->numpts < (closed ? 4 : 3)) return false;
     const Point* p = piece->points;
-    if (same(p[0], p[piece->numpts - 1])) return false;
+    if (same(p[0], p[piece->numpts - 1]) != closed) return false;
     return std::none_of(p, p + piece->numpts, [](const Point& q) { return SgIsPartSeparator(q); });
 }
 
@@ -83,6 +84,7 @@ SgStatus genbuffer(const SgShape* piece, SgShape* result, int32_t max_points, co
                    double distance, double settled)
 {
     SgStatus verified = SG_NO_RESULT;
+    bool collapsed = false; /* a walk cut its whole outline away */
     for (int pass = 1; pass <= 10; ++pass, distance += SG_BUFFER_RETRY_STEP) {
         for (int32_t mode : {1, 0}) {
             const int32_t n =
@@ -92,6 +94,7 @@ SgStatus genbuffer(const SgShape* piece, SgShape* result, int32_t max_points, co
                 buf_make_nullfeature(result);
                 return SG_SUCCESS;
             }
+            collapsed = collapsed || n < 4;
             SgsShapeSortStoreFree(result);
             result->numpts = n;
             result->entity = SG_ENTITY_AREA;
@@ -101,8 +104,12 @@ SgStatus genbuffer(const SgShape* piece, SgShape* result, int32_t max_points, co
             if (verified == SG_SUCCESS) return SG_SUCCESS;
         }
         /* Both walks of an open line failed at the distance asked: its halves' corridors, at
-         * that distance, before any widening moves the outline. */
-        if (pass == 1 && splittable(piece)) {
+         * that distance, before any widening moves the outline. So too a ring taken whole
+         * whose walk cut its whole outline away, leaving fewer points than a ring (seen on a
+         * ring through one vertex twice, as two small holes touching at a vertex are staged,
+         * at distances many times their size): the wider distances of the passes cut it away
+         * as well, and the buffer of a ring is the union of its halves' buffers. */
+        if (pass == 1 && (splittable(piece, false) || (collapsed && splittable(piece, true)))) {
             const SgStatus st = split_corridor(piece, result, max_points, circle, distance);
             if (st == SG_SUCCESS || !widening_may_help(st)) return st;
         }

@@ -397,6 +397,48 @@ TEST(CleanArea, ManyCrossingPartsUniteInRounds)
     EXPECT_EQ(clean(large).status, 0);
 }
 
+// Slivers between two near copies of a multipolygon a unit apart, as an overlay computed on a
+// finer grid brings them back to the unit grid: thin triangles and quadrilaterals lying along one
+// another, crossing and sharing vertices and stretches of side. The edge graph of the rounded
+// cuts is left a node that ends a single edge and the loops find nothing; cutting only where
+// vertices lie on sides exactly and crossings fall settles it. The area is GEOS's union's, give
+// or take a square unit for each vertex of the rings (the slivers are a few units wide, and a
+// rounded crossing moves the sides through it by up to half a unit).
+TEST(CleanArea, SliversAUnitApartSettleWithExactCuts)
+{
+    const std::vector<Ring> parts = {
+        {{1949, 1778}, {2027, 1552}, {2124, 1344}, {2319, 1701}, {2124, 1345}, {2027, 1553}, {1950, 1779}, {1949, 1778}},
+        {{2272, 1774}, {2562, 1883}, {2564, 1884}, {2273, 1776}, {2272, 1774}},
+        {{1464, 2241}, {1475, 2233}, {1890, 1986}, {1464, 2241}},
+        {{1738, 2344}, {1862, 2229}, {1862, 2231}, {1738, 2346}, {1738, 2344}},
+        {{1284, 2028}, {1289, 2027}, {1498, 2050}, {1498, 2051}, {1284, 2028}},
+        {{2152, 2515}, {2160, 2503}, {2274, 2351}, {2152, 2515}},
+        {{2271, 2429}, {2361, 2232}, {2364, 2229}, {2271, 2429}},
+        {{2264, 2404}, {2291, 2328}, {2292, 2326}, {2274, 2380}, {2264, 2404}},
+        {{1705, 2146}, {1706, 2146}, {1723, 2254}, {1705, 2146}},
+        {{2033, 2533}, {2178, 2628}, {2178, 2629}, {2033, 2533}},
+        {{1656, 1830}, {1744, 1878}, {1742, 1878}, {1656, 1830}},
+        {{2360, 1912}, {2380, 1942}, {2409, 2044}, {2379, 1941}, {2360, 1912}},
+        {{1941, 2694}, {2033, 2533}, {1941, 2695}, {1941, 2694}},
+        {{2275, 2313}, {2322, 2236}, {2321, 2238}, {2275, 2313}},
+        {{1603, 1891}, {1615, 1890}, {1604, 1891}, {1683, 1932}, {1603, 1891}},
+        {{2250, 1687}, {2253, 1682}, {2282, 1691}, {2253, 1683}, {2250, 1687}},
+        {{2299, 2315}, {2346, 2197}, {2300, 2314}, {2299, 2315}},
+        {{1700, 2381}, {1708, 2373}, {1738, 2349}, {1700, 2381}},
+        {{1457, 2244}, {1458, 2243}, {1462, 2242}, {1464, 2241}, {1554, 2206}, {1457, 2244}},
+        {{2299, 2315}, {2321, 2287}, {2300, 2314}, {2299, 2315}},
+        {{2312, 1700}, {2319, 1712}, {2314, 1704}, {2312, 1700}},
+        {{2322, 2236}, {2327, 2222}, {2323, 2235}, {2322, 2236}},
+        {{1737, 2347}, {1738, 2346}, {1738, 2349}, {1737, 2347}},
+        {{2292, 2326}, {2292, 2325}, {2295, 2322}, {2292, 2326}}};
+    auto r = clean(parts);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(SgsShapeVerify(r.out.get()), 0);
+    double vertices = 0;
+    for (const Ring& part : parts) vertices += static_cast<double>(part.size() - 1);
+    EXPECT_NEAR(r.out->area, geos_union_area(parts), vertices);
+}
+
 // Cleaning is local: a group of rings that meets no other ring cleans as it does alone. Here
 // the group is a large triangle and a small one touching it at a vertex, with a vertex of the
 // small one within half a unit of the large one's side (cut there, the side moves onto it). The
