@@ -65,8 +65,13 @@ int S_prepare_context(sqlite3* db, char** error_message, GlobalFuncInfo* info)
     info->is_little_endian = std::endian::native == std::endian::little ? 1 : 0;
     if (info->is_geopackage &&
         (rc = S_find_geometry_type_column(db, info->geometry_type_column, sizeof info->geometry_type_column)) !=
-            SQLITE_OK)
+            SQLITE_OK) {
+        // Named, as the other failures of the load are (another process's VACUUM holding the file
+        // longer than the busy timeout, for one).
+        if (error_message)
+            *error_message = sqlite3_mprintf("%s", sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         return rc;
+    }
     return sqlite3_set_authorizer(db, S_FIREWALL(S_KIV_authorizer_function), info);
 }
 

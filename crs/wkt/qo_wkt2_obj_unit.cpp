@@ -54,9 +54,12 @@ bool check(const UnitKind& k, const char* token)
 
 // A generic unit's name goes through the synonyms of every kind in turn, each lookup
 // taking the previous one's answer, until one reports the name as first given.
-const char* map_unit_name(const UnitKind& k, const char* name, const char* auth, char* orig)
+// The mapped name may be written into BUFFER (80 bytes, the caller's: the answer can point into
+// it, so it must outlive the call).
+const char* map_unit_name(const UnitKind& k, const char* name, const char* auth, char* orig, char* buffer)
 {
-    char empty[80] = "";
+    char* empty = buffer;
+    empty[0] = '\0';
     if (!is_generic(k))
         return qo_wkt::map_name(k.type, name, auth, orig, empty);
     orig[0] = '\0';
@@ -122,7 +125,8 @@ void* read_unit(const UnitKind& k, const qo_wkt_tokens* t, const char* auth, int
     if (st.any())
         return nullptr;
     char orig[80];
-    const char* mapped = map_unit_name(k, name, auth, orig);
+    char mapped_buffer[80];
+    const char* mapped = map_unit_name(k, name, auth, orig, mapped_buffer);
     qo_unit* u = k.ctor(mapped, factor, err);
     if (!u)
         return nullptr;

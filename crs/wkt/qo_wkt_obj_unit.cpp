@@ -53,9 +53,12 @@ const UnitKind kGenericKind{"unit", nullptr, "UNIT", kGeneric, "unit", nullptr, 
 // The generic unit looks its name up in these synonym tables in turn.
 constexpr int kGenericChain[] = {kAng, kLin, kTime, kParam, kScale};
 
-const char* map_unit_name(const UnitKind& k, const char* name, const char* auth, char* orig)
+// The mapped name may be written into BUFFER (80 bytes, the caller's: the answer can point into
+// it, so it must outlive the call).
+const char* map_unit_name(const UnitKind& k, const char* name, const char* auth, char* orig, char* buffer)
 {
-    char empty[80] = "";
+    char* empty = buffer;
+    empty[0] = '\0';
     if (k.type != kGeneric)
         return map_name(k.type, name, auth, orig, empty);
     orig[0] = '\0';
@@ -119,7 +122,8 @@ void* read_unit(const UnitKind& k, const qo_wkt_tokens* t, const char* auth, int
     if (failed)
         return nullptr;
     char orig[80];
-    const char* mapped = map_unit_name(k, name, auth, orig);
+    char mapped_buffer[80];
+    const char* mapped = map_unit_name(k, name, auth, orig, mapped_buffer);
     auto opt = [](const char* s) { return *s ? s : nullptr; };
     qo_unit* u = k.ctor(mapped, opt(texts[0]), opt(texts[1]), opt(texts[2]), factor, err);
     if (!u)
