@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash tools/deps.sh
 JOBS=$(nproc)
 # One build holds both passes: the libraries optimised without debug information, and beside
-# them their ASan/UBSan forms, unoptimised with line tables (build/san/). The test programs compile
+# them their ASan/UBSan forms, at -O1 with line tables (build/san/). The test programs compile
 # once, unoptimised, and are linked twice: <name> with the plain libraries, <name>_san with the
 # sanitizer forms (the quillet form of each layer program and the morvane entry tests; the plain
 # pass runs both forms). tools/run.sh configures build/ the same way and builds the extension
