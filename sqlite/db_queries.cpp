@@ -176,7 +176,7 @@ extern "C" int S_find_geometry_type_column(sqlite3* db, char* out, size_t capaci
     }
     strcpy(out, kDefault);
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare16(db, sql.buffer, -1, &stmt, nullptr);
+    int rc = sqlite3_prepare16_v2(db, sql.buffer, -1, &stmt, nullptr);
     sqlite3_free(sql.buffer);
     if (rc != SQLITE_OK) return rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
