@@ -382,6 +382,9 @@ TEST_F(GeometryCollections, ChangedBlobsReadOneWayOrNone)
         }
         for (const char* f : members) {
             const std::string a = conn.query(std::string("SELECT ") + f + " FROM " + g);
+            // A copy whose type byte now names a single kind has no members to count: that refusal is
+            // of its kind, not of its bytes.
+            if (a.find("Operation not valid on supplied shape type") != std::string::npos && reads) continue;
             EXPECT_EQ(a.rfind("ERROR", 0) == 0, !reads && !is_mixed) << f << " " << a << " / " << text << " " << b;
         }
         if (reads) {
